@@ -1,0 +1,28 @@
+#pragma once
+// Settings of the Linux stand-in: environment variables with the prefix TQ_,
+// overridable in-process by tests. Defaults make a plain run work.
+//
+//   TQ_ROOT       device root folder (default: the build tree's device/)
+//   TQ_PLATFORM   "device" (default), "emulator", anything else = unknown
+//   TQ_HEADLESS   1 = no window
+//   TQ_DEBUG      1 = debug output to stderr
+//   TQ_FREE_SPACE free bytes reported for every volume (tests)
+//   TQ_CLOCK_SPEED  factor for ticks and sleeps (tests; default 1)
+
+#include <string>
+
+// Value of TQ_<key>, or the fallback when it is unset or empty.
+std::string hostSetting(const char* key, const char* fallback = "");
+// Integer form; the fallback also for text that is not a number.
+long long hostSettingInt(const char* key, long long fallback);
+// An in-process override (tests); a null value removes it.
+void hostSetSetting(const char* key, const char* value);
+
+// The device root, an absolute host folder without a trailing slash.
+std::string hostDeviceRoot();
+void hostSetDeviceRoot(const std::string& folder);
+
+enum HostPlatform { HOST_PLATFORM_UNKNOWN = 0, HOST_PLATFORM_DEVICE = 1, HOST_PLATFORM_EMULATOR = 2 };
+HostPlatform hostPlatform();
+
+bool hostHeadless();

@@ -1,0 +1,88 @@
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "host/host_debug.h"
+#include "host/host_settings.h"
+
+namespace fs = std::filesystem;
+
+std::string makeTempDir(const char* tag) {
+    std::string base = fs::temp_directory_path().string() + "/tq-" + tag + "-XXXXXX";
+    std::vector<char> buf(base.begin(), base.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data())) return {};
+    return buf.data();
+}
+
+void removeTree(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+TempDeviceRoot::TempDeviceRoot() {
+    m_previous = hostSetting("ROOT", "");
+    m_path = makeTempDir("root");
+    hostSetDeviceRoot(m_path);
+}
+
+TempDeviceRoot::~TempDeviceRoot() {
+    hostSetSetting("ROOT", m_previous.empty() ? nullptr : m_previous.c_str());
+    removeTree(m_path);
+}
+
+void TempDeviceRoot::writeFile(const std::string& relative, const std::string& bytes) const {
+    fs::path p = fs::path(m_path) / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDeviceRoot::readFile(const std::string& relative) const {
+    std::ifstream in(fs::path(m_path) / relative, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool TempDeviceRoot::exists(const std::string& relative) const { return fs::exists(fs::path(m_path) / relative); }
+
+struct DebugCapture::Impl {
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+DebugCapture::DebugCapture() : m_impl(new Impl) {
+    Impl* impl = m_impl;
+    hostSetDebugSink([impl](const std::string& text) {
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        impl->lines.push_back(text);
+    });
+}
+
+DebugCapture::~DebugCapture() {
+    hostSetDebugSink({});
+    delete m_impl;
+}
+
+std::vector<std::string> DebugCapture::lines() const {
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->lines;
+}
+
+std::string DebugCapture::all() const {
+    std::string s;
+    for (const auto& l : lines()) s += l;
+    return s;
+}
+
+std::string testDataDir() {
+    const char* d = std::getenv("TQ_TEST_DATA");
+    return d ? d : "tests/data";
+}
+
+std::string capturesDir() { return testDataDir() + "/captures"; }
