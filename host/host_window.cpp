@@ -13,6 +13,7 @@
 
 #include "host/host_clock.h"
 #include "host/host_png.h"
+#include "host/host_process.h"
 #include "host/host_settings.h"
 
 namespace {
@@ -225,6 +226,7 @@ HostWindow* hostWindowCreate(const char* windowClass, int width, int height, CHo
     w->handler = handler;
     w->frame.assign(static_cast<size_t>(width) * height, 0);
     w->headless = hostHeadless() || !openSdl(w);
+    if (!w->windowClass.empty()) hostClaimWindowClass(w->windowClass.c_str());
     return w;
 }
 
@@ -284,8 +286,14 @@ void hostRunMessageLoop(HostWindow* w) {
         });
     }
     dispatch(w, HostMessage{HOST_MSG_PAINT, 0, 0, 0});
+    uint32_t nextFrontCheck = hostTickCount();
     while (!w->destroyed) {
         drainQueue(w);
+        if (!w->windowClass.empty() && due(hostTickCount(), nextFrontCheck)) {
+            // Another start of this program asked for its window to come forward.
+            if (hostTakeFrontRequest(w->windowClass.c_str()) && !w->headless) SDL_RaiseWindow(w->sdlWindow);
+            nextFrontCheck = hostTickCount() + 500;
+        }
         uint32_t waitMs = runTimers(w, 50);
         if (w->destroyed) break;
         if (w->headless) {
@@ -307,6 +315,7 @@ void hostRunMessageLoop(HostWindow* w) {
 
 void hostWindowRelease(HostWindow* w) {
     if (!w) return;
+    if (!w->windowClass.empty()) hostReleaseWindowClass(w->windowClass.c_str());
     if (!w->headless) {
         SDL_DestroyTexture(w->texture);
         SDL_DestroyRenderer(w->renderer);
