@@ -33,6 +33,10 @@ bool onSegment(const P& pt, const P& near, const P& far) {
 }
 
 int segmentsIntersect(const P& p0, const P& p1, const P& q0, const P& q1) {
+    // Segments whose boxes are apart cannot meet; most pairs end here.
+    if (std::max(p0.x, p1.x) < std::min(q0.x, q1.x) || std::max(q0.x, q1.x) < std::min(p0.x, p1.x) ||
+        std::max(p0.y, p1.y) < std::min(q0.y, q1.y) || std::max(q0.y, q1.y) < std::min(p0.y, p1.y))
+        return -1;
     const int d1 = crossSign(p0, p1, q0);
     const int d2 = crossSign(p0, p1, q1);
     const int d3 = crossSign(q0, q1, p0);
