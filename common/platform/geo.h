@@ -110,5 +110,6 @@ struct GeoCalendar {
 // January 2038 keep counting.
 int64_t geoUnixNow(int64_t* seconds);
 // The record's seconds since 1970; -1 for fields that are not a date and time
-// between the years 1601 and 30827 (or a null record).
+// between the years 1601 and 30827 (or a null record). Times before 1970 are
+// negative, so 1969-12-31 23:59:59 reads as -1 too; GPS time never goes there.
 int64_t geoCalendarToUnix(const GeoCalendar* calendar);

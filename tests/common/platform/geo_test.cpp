@@ -1,5 +1,6 @@
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "common/platform/geo.h"
 #include "host/host_clock.h"
@@ -271,7 +272,7 @@ TEST(GeoAngles, BearingIsTheNearestWholeDegree) {
     for (int e = -300; e <= 300; e += 7) {
         for (int n = -300; n <= 300; n += 3) {
             if (e == 0 || n == 0) continue;
-            const double truth = std::atan2(static_cast<double>(e), static_cast<double>(n)) * 180.0 / M_PI;
+            const double truth = std::atan2(static_cast<double>(e), static_cast<double>(n)) * (180.0 / 3.141592653589793);
             const int b = geoBearingDeg(e, n);
             ASSERT_GE(b, 0);
             ASSERT_LE(b, 360);
