@@ -79,8 +79,8 @@ int geoNormalizeDeg(int degrees);
 double geoSinDeg(int degrees);
 double geoCosDeg(int degrees);
 // Whole-degree bearing of a displacement, 0 north, clockwise, in 0..360:
-// 360 occurs in the north-west within half a degree of north, as the map
-// engine and the golf screens expect; callers reduce with geoNormalizeDeg.
+// 360 occurs in the north-west within half a degree of north; callers that
+// need 0..359 reduce with geoNormalizeDeg.
 int geoBearingDeg(int32_t east, int32_t north);
 
 // ---- Calendar ----------------------------------------------------------------
