@@ -250,12 +250,11 @@ private:
 // while nobody reads, as in a real port's buffer.
 class CapturePort : public Port {
 public:
-    CapturePort(std::string key, std::string stream) : Port(std::move(key)), m_stream(std::move(stream)) {
-        m_anchorTick = hostTickCount();
-    }
+    CapturePort(std::string key, std::string stream) : Port(std::move(key)), m_stream(std::move(stream)) {}
 
     bool ReadNow(uint8_t* buffer, uint32_t count, uint32_t* done) override {
         std::lock_guard<std::mutex> lock(m_mutex);
+        startLocked();
         uint64_t avail = arrivedLocked() - m_pos;
         uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(avail, count));
         if (n) std::memcpy(buffer, m_stream.data() + m_pos, n);
@@ -270,6 +269,7 @@ public:
             uint32_t untilNext;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
+                startLocked();
                 if (arrivedLocked() > m_pos) return true;
                 if (m_pos >= m_stream.size()) {
                     untilNext = HOST_MAXDWORD;  // the recording is over: a silent line
@@ -295,8 +295,10 @@ public:
 
     bool ApplyState(const HostSerialState& s) override {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_anchorBytes = arrivedLocked();
-        m_anchorTick = hostTickCount();
+        if (m_started) {
+            m_anchorBytes = arrivedLocked();
+            m_anchorTick = hostTickCount();
+        }
         m_baud = s.baudRate;
         return true;
     }
@@ -307,7 +309,16 @@ public:
     }
 
 private:
+    // The recording starts when the program first reads, so that a set-up
+    // and purge before it cannot cut off its first bytes.
+    void startLocked() {
+        if (m_started) return;
+        m_started = true;
+        m_anchorTick = hostTickCount();
+    }
+
     uint64_t arrivedLocked() const {
+        if (!m_started) return 0;
         uint32_t since = hostTickCount() - m_anchorTick;
         uint64_t bytes = m_anchorBytes + static_cast<uint64_t>(since) * m_baud / 10000u;
         return std::min<uint64_t>(bytes, m_stream.size());
@@ -319,6 +330,7 @@ private:
     uint64_t m_anchorBytes = 0;
     uint32_t m_anchorTick = 0;
     uint32_t m_baud = 9600;
+    bool m_started = false;
 };
 
 struct Registry {

@@ -6,9 +6,10 @@
 //   a terminal device (a real serial line, or a pseudo-terminal):
 //       set raw, 8N1, at the baud rate the program sets;
 //   a capture file ("capture:<file>", or any regular file): a recording of a
-//       receiver's byte stream, replayed at the pace of the port's baud rate
-//       on the device clock (10 bits a byte), with text lines that start with
-//       '#' left out (comments).
+//       receiver's byte stream, replayed from the first read on at the pace
+//       of the port's baud rate on the device clock (10 bits a byte), with
+//       text lines that start with '#' left out (comments). After its end
+//       the line stays silent.
 //
 // Reads honour the time-outs the program sets, on the device clock. Every
 // byte the system writes to a port is also kept, by port name, for tests.

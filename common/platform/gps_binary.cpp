@@ -198,8 +198,9 @@ int gpsDispatchSirf(int length, const uint8_t* payload, GpsFix* fix, GpsSirfNavP
     if (length < 1) return -1;
     switch (payload[0]) {
     case 0x29:
-        return length >= 91 ? gpsDecodeSirfGeodetic(length, payload, fix) : -1;
+        return fix && length >= 91 ? gpsDecodeSirfGeodetic(length, payload, fix) : -1;
     case 0x06: {
+        if (!params) return -1;
         int n = std::min(length - 1, static_cast<int>(sizeof params->version));
         std::memset(params->version, 0, sizeof params->version);
         std::memcpy(params->version, payload + 1, static_cast<size_t>(n));
@@ -210,9 +211,9 @@ int gpsDispatchSirf(int length, const uint8_t* payload, GpsFix* fix, GpsSirfNavP
         return 1;
     }
     case 0x13:
-        return length >= 65 && gpsPrintSirfNavParams(length, payload, params) == 0 ? 1 : -1;
+        return params && length >= 65 && gpsPrintSirfNavParams(length, payload, params) == 0 ? 1 : -1;
     case 0x04:
-        return length >= 188 && gpsDecodeSirfTracker(length, payload, tracker) == 0 ? 2 : -1;
+        return tracker && length >= 188 && gpsDecodeSirfTracker(length, payload, tracker) == 0 ? 2 : -1;
     default:
         return -1;
     }
@@ -316,6 +317,7 @@ int gpsDecodeUbxSvInfo(int length, const uint8_t* p, GpsUbxNav* nav) {
 int gpsDispatchUbx(int cls, int id, int length, const uint8_t* payload, GpsUbxNav* nav, GpsUbxRxmConfig* rxm,
                    GpsUbxMonVer* version) {
     if (cls == 0x01) {
+        if (!nav) return -1;
         switch (id) {
         case 0x02: return gpsDecodeUbxPosllh(length, payload, nav);
         case 0x03: return gpsDecodeUbxStatus(length, payload, nav);
@@ -327,14 +329,14 @@ int gpsDispatchUbx(int cls, int id, int length, const uint8_t* payload, GpsUbxNa
         }
     }
     if (cls == 0x06 && id == 0x11) {
-        if (length < 2) return -1;
+        if (!rxm || length < 2) return -1;
         rxm->payload[0] = payload[0];
         rxm->payload[1] = payload[1];
         rxm->flags |= 2;
         return 0;
     }
     if (cls == 0x0A && id == 0x04) {
-        if (length < 40) return -1;
+        if (!version || length < 40) return -1;
         std::memcpy(version->software, payload, sizeof version->software);
         std::memcpy(version->hardware, payload + 30, sizeof version->hardware);
         int extensions = std::min((length - 40) / 30, 5);
