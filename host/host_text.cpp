@@ -1,0 +1,260 @@
+#include "host/host_text.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "host/host_settings.h"
+
+namespace {
+
+struct Glyph {
+    int left = 0;  // bitmap offset from the pen, x right
+    int top = 0;   // bitmap offset from the pen, y up
+    int width = 0;
+    int rows = 0;
+    int advanceX = 0;  // 26.6, screen x
+    int advanceY = 0;  // 26.6, screen y (down)
+    std::vector<uint8_t> coverage;
+};
+
+struct Library {
+    std::mutex mutex;  // guards the library and face creation
+    FT_Library lib = nullptr;
+    bool tried = false;
+    std::string file;
+};
+
+Library& library() {
+    static Library l;
+    return l;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string findFontFile() {
+    std::string configured = hostSetting("FONT", "");
+    if (!configured.empty() && fileExists(configured)) return configured;
+    for (const char* candidate : {"/usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf",
+                                  "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf",
+                                  "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf",
+                                  "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+        if (fileExists(candidate)) return candidate;
+    }
+    return {};
+}
+
+bool ensureLibrary(Library& l) {
+    if (l.tried) return l.lib != nullptr;
+    l.tried = true;
+    l.file = findFontFile();
+    if (l.file.empty() || FT_Init_FreeType(&l.lib) != 0) {
+        l.lib = nullptr;
+        return false;
+    }
+    return true;
+}
+
+inline uint16_t blend565(uint16_t dst, uint16_t src, unsigned a) {
+    if (a >= 255) return src;
+    // Widen by shifting only, as the rest of the display does.
+    unsigned dr = (dst >> 11) << 3, dg = ((dst >> 5) & 0x3F) << 2, db = (dst & 0x1F) << 3;
+    unsigned sr = (src >> 11) << 3, sg = ((src >> 5) & 0x3F) << 2, sb = (src & 0x1F) << 3;
+    unsigned r = (sr * a + dr * (255 - a)) / 255;
+    unsigned g = (sg * a + dg * (255 - a)) / 255;
+    unsigned b = (sb * a + db * (255 - a)) / 255;
+    return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+}  // namespace
+
+struct HostFont {
+    std::mutex mutex;  // one face, used by one thread at a time
+    FT_Face face = nullptr;
+    HostFontSpec spec{};
+    HostFontMetrics metrics{};
+    FT_Matrix matrix{};
+    bool rotated = false;
+    double cosA = 1, sinA = 0;
+    std::unordered_map<uint32_t, Glyph> glyphs;
+
+    const Glyph& glyph(uint32_t cp) {
+        auto it = glyphs.find(cp);
+        if (it != glyphs.end()) return it->second;
+        Glyph g;
+        FT_UInt index = FT_Get_Char_Index(face, cp);
+        if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
+            face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_GlyphSlot slot = face->glyph;
+            FT_Pos advance = slot->advance.x;  // unrotated, 26.6
+            if (spec.weight >= 600) {
+                FT_Pos strength = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
+                FT_Outline_Embolden(&slot->outline, strength);
+                advance += strength;
+            }
+            if (spec.italic) {
+                FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
+                FT_Outline_Transform(&slot->outline, &shear);
+            }
+            if (rotated) FT_Outline_Transform(&slot->outline, &matrix);
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+                g.left = slot->bitmap_left;
+                g.top = slot->bitmap_top;
+                g.width = static_cast<int>(slot->bitmap.width);
+                g.rows = static_cast<int>(slot->bitmap.rows);
+                g.coverage.resize(static_cast<size_t>(g.width) * g.rows);
+                for (int r = 0; r < g.rows; ++r)
+                    for (int c = 0; c < g.width; ++c)
+                        g.coverage[static_cast<size_t>(r) * g.width + c] =
+                            slot->bitmap.buffer[r * slot->bitmap.pitch + c];
+            }
+            // Whole pixels per glyph, as the device's text output advances.
+            long whole = (advance + 32) >> 6;
+            g.advanceX = static_cast<int>(std::lround(whole * 64 * cosA));
+            g.advanceY = static_cast<int>(std::lround(-whole * 64 * sinA));
+        }
+        return glyphs.emplace(cp, std::move(g)).first->second;
+    }
+};
+
+const char* hostFontFile() {
+    Library& l = library();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    ensureLibrary(l);
+    return l.file.c_str();
+}
+
+HostFont* hostFontCreate(const HostFontSpec& spec) {
+    if (spec.height <= 0 || spec.height > 1000) return nullptr;
+    Library& l = library();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    if (!ensureLibrary(l)) return nullptr;
+    auto* f = new HostFont;
+    f->spec = spec;
+    if (FT_New_Face(l.lib, l.file.c_str(), 0, &f->face) != 0 || FT_Set_Pixel_Sizes(f->face, 0, spec.height) != 0) {
+        if (f->face) FT_Done_Face(f->face);
+        delete f;
+        return nullptr;
+    }
+    // The cell comes from the face's Windows ascent and descent, as the
+    // device's text metrics do, so that every glyph's ink stays inside it.
+    int ascent = static_cast<int>((f->face->size->metrics.ascender + 63) >> 6);
+    int descent = static_cast<int>((-f->face->size->metrics.descender + 63) >> 6);
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f->face, FT_SFNT_OS2))) {
+        if (os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+            long upem = f->face->units_per_EM;
+            ascent = static_cast<int>((os2->usWinAscent * static_cast<long>(spec.height) + upem - 1) / upem);
+            descent = static_cast<int>((os2->usWinDescent * static_cast<long>(spec.height) + upem - 1) / upem);
+        }
+    }
+    if (ascent + descent < spec.height) ascent = spec.height - descent;
+    f->metrics.ascent = ascent;
+    f->metrics.descent = descent;
+    f->metrics.height = ascent + descent;
+    f->metrics.internalLeading = f->metrics.height - spec.height;
+    f->metrics.averageWidth = (spec.height + 1) / 2;
+    int tenths = ((spec.escapement % 3600) + 3600) % 3600;
+    if (tenths) {
+        double a = tenths * 3.14159265358979323846 / 1800.0;
+        f->rotated = true;
+        f->cosA = std::cos(a);
+        f->sinA = std::sin(a);
+        f->matrix.xx = static_cast<FT_Fixed>(std::lround(f->cosA * 65536));
+        f->matrix.xy = static_cast<FT_Fixed>(std::lround(-f->sinA * 65536));
+        f->matrix.yx = static_cast<FT_Fixed>(std::lround(f->sinA * 65536));
+        f->matrix.yy = static_cast<FT_Fixed>(std::lround(f->cosA * 65536));
+    }
+    return f;
+}
+
+void hostFontDelete(HostFont* font) {
+    if (!font) return;
+    {
+        std::lock_guard<std::mutex> lock(library().mutex);
+        FT_Done_Face(font->face);
+    }
+    delete font;
+}
+
+void hostFontGetMetrics(HostFont* font, HostFontMetrics* metrics) {
+    if (font) *metrics = font->metrics;
+}
+
+namespace {
+// Decodes UTF-16 with surrogate pairs; unpaired surrogates stand for themselves.
+template <typename F>
+void forEachCodePoint(const char16_t* text, int length, F f) {
+    for (int i = 0; i < length; ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        f(c);
+    }
+}
+}  // namespace
+
+bool hostTextExtent(HostFont* font, const char16_t* text, int length, int* width, int* height) {
+    if (!font) return false;
+    std::lock_guard<std::mutex> lock(font->mutex);
+    long total = 0;
+    // Advances along the baseline, whatever the escapement.
+    forEachCodePoint(text, length, [&](uint32_t cp) {
+        const Glyph& g = font->glyph(cp);
+        double along = g.advanceX * font->cosA - g.advanceY * font->sinA;
+        total += std::lround(along / 64.0);
+    });
+    if (width) *width = static_cast<int>(total);
+    if (height) *height = font->metrics.height;
+    return true;
+}
+
+void hostDrawText(const HostPixelTarget& t, HostFont* font, int x, int y, const char16_t* text, int length,
+                  uint16_t colour, const HostRect* clip) {
+    if (!font || !t.pixels || length <= 0) return;
+    HostRect area{0, 0, t.width, t.height};
+    if (clip) {
+        area.left = std::max(area.left, clip->left);
+        area.top = std::max(area.top, clip->top);
+        area.right = std::min(area.right, clip->right);
+        area.bottom = std::min(area.bottom, clip->bottom);
+    }
+    if (area.left >= area.right || area.top >= area.bottom) return;
+    std::lock_guard<std::mutex> lock(font->mutex);
+    // The baseline starts one ascent below the reference point, turned with
+    // the text: (0, ascent) rotated counter-clockwise on screen.
+    double penX = (x + font->metrics.ascent * font->sinA) * 64.0;
+    double penY = (y + font->metrics.ascent * font->cosA) * 64.0;
+    forEachCodePoint(text, length, [&](uint32_t cp) {
+        const Glyph& g = font->glyph(cp);
+        int ox = static_cast<int>(std::lround(penX / 64.0)) + g.left;
+        int oy = static_cast<int>(std::lround(penY / 64.0)) - g.top;
+        for (int r = 0; r < g.rows; ++r) {
+            int py = oy + r;
+            if (py < area.top || py >= area.bottom) continue;
+            auto* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.pixels) +
+                                                    static_cast<ptrdiff_t>(py) * t.strideBytes);
+            for (int c = 0; c < g.width; ++c) {
+                int px = ox + c;
+                if (px < area.left || px >= area.right) continue;
+                unsigned a = g.coverage[static_cast<size_t>(r) * g.width + c];
+                if (a) row[px] = blend565(row[px], colour, a);
+            }
+        }
+        penX += g.advanceX;
+        penY += g.advanceY;
+    });
+}

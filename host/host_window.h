@@ -1,0 +1,94 @@
+#pragma once
+// The program's main window: the display of the device. With SDL2 it is a
+// desktop window showing the RGB565 frame scaled up; headless (TQ_HEADLESS=1,
+// or when no display can be opened) frames stay in memory and input comes
+// from a script (TQ_INPUT) or from tests.
+//
+// Input reaches the program as the device's key driver and touch panel send
+// it: a key-down when a hardware key goes down, one HOST_MSG_KEY_REPEAT per
+// auto-repeat (the first after 500 ms, then every 100 ms) and a key-up; pen
+// down, moves and up in display pixels. Closing the desktop window holds the
+// right key long enough for a long press, so programs end the way they do on
+// the device.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum HostMessageType : uint32_t {
+    HOST_MSG_PAINT = 1,       // the display wants the frame again
+    HOST_MSG_KEY_DOWN = 2,    // key: 'L' or 'R'
+    HOST_MSG_KEY_REPEAT = 3,  // one auto-repeat of a held key
+    HOST_MSG_KEY_UP = 4,
+    HOST_MSG_PEN_DOWN = 5,    // x, y in display pixels
+    HOST_MSG_PEN_MOVE = 6,    // with or without the pen touching
+    HOST_MSG_PEN_UP = 7,
+    HOST_MSG_ACTIVATE = 8,
+    HOST_MSG_DESTROY = 9,     // the last message before the loop returns
+};
+
+struct HostMessage {
+    uint32_t type;
+    uint32_t key;  // 'L' or 'R' for key messages
+    int32_t x;
+    int32_t y;
+};
+
+// Receives the window's messages on the thread that runs the message loop.
+class CHostWindowHandler {
+public:
+    virtual ~CHostWindowHandler() = default;
+    virtual void OnMessage(const HostMessage& message) = 0;
+};
+
+// An optional picture drawn over the frame on the display only (the busy
+// indicator): pixels where mask is nonzero are drawn.
+struct HostOverlay {
+    const uint16_t* pixels;
+    const uint8_t* mask;  // width x height bytes, may be null (all drawn)
+    int width;
+    int height;
+    int x;
+    int y;
+};
+
+struct HostWindow;  // opaque
+
+// Auto-repeat timing of the hardware keys, in device-clock milliseconds.
+constexpr uint32_t HOST_KEY_REPEAT_DELAY_MS = 500;
+constexpr uint32_t HOST_KEY_REPEAT_PERIOD_MS = 100;
+
+// Creates the main window of the given class and size (display pixels).
+HostWindow* hostWindowCreate(const char* windowClass, int width, int height, CHostWindowHandler* handler);
+bool hostWindowIsHeadless(const HostWindow* window);
+int hostWindowWidth(const HostWindow* window);
+int hostWindowHeight(const HostWindow* window);
+
+// Copies a frame to the display (any thread). strideBytes is the source row
+// length; the overlay may be null.
+void hostWindowPresent(HostWindow* window, const uint16_t* pixels, int strideBytes, const HostOverlay* overlay);
+// Asks for a HOST_MSG_PAINT (any thread).
+void hostWindowInvalidate(HostWindow* window);
+// Queues an input message as if it came from the hardware (any thread).
+void hostWindowInject(HostWindow* window, const HostMessage& message);
+// Ends the message loop after a HOST_MSG_DESTROY (any thread).
+void hostWindowDestroy(HostWindow* window);
+// Runs the message loop on the thread that created the window; returns when
+// the window is destroyed. Starts the input script of TQ_INPUT, if any.
+void hostRunMessageLoop(HostWindow* window);
+// Frees the window after its loop has returned.
+void hostWindowRelease(HostWindow* window);
+
+// The frame on the display and how many presents there were (tests).
+uint64_t hostWindowPresentCount(const HostWindow* window);
+void hostWindowFrame(const HostWindow* window, std::vector<uint16_t>* pixels);
+bool hostWindowSaveFrame(const HostWindow* window, const std::string& pngPath);
+
+// Runs an input script against the window, blocking, on the calling thread
+// (the message loop runs elsewhere). Lines:
+//   wait <ms> | key L|R down | key L|R up | key L|R press [<ms held>] |
+//   tap <x> <y> | pen down|move|up <x> <y> | drag <x1> <y1> <x2> <y2> [<steps>] |
+//   shot <png path> | paint | close
+// '#' starts a comment. Returns false (with a message in *error) for a line
+// it cannot read; nothing after it runs.
+bool hostRunInputScript(HostWindow* window, const std::string& script, std::string* error);

@@ -1,0 +1,6 @@
+#include "startup/boot.h"
+
+int main() {
+    theStartupApp.InitInstance();
+    return 0;
+}

@@ -1,0 +1,115 @@
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "host/host_clock.h"
+#include "host/host_png.h"
+#include "host/host_settings.h"
+#include "host/host_window.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+class Recorder : public CHostWindowHandler {
+public:
+    void OnMessage(const HostMessage& m) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.push_back(m);
+    }
+    std::vector<HostMessage> take() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return messages;
+    }
+    int count(uint32_t type, uint32_t key = 0) {
+        int n = 0;
+        for (const auto& m : take())
+            if (m.type == type && (key == 0 || m.key == key)) ++n;
+        return n;
+    }
+    std::mutex mutex;
+    std::vector<HostMessage> messages;
+};
+
+struct HeadlessWindow : ::testing::Test {
+    void SetUp() override {
+        hostSetSetting("HEADLESS", "1");
+        window = hostWindowCreate("Test", 240, 400, &recorder);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(hostWindowIsHeadless(window));
+        loop = std::thread([this] { hostRunMessageLoop(window); });
+    }
+    void TearDown() override {
+        hostWindowDestroy(window);
+        loop.join();
+        hostWindowRelease(window);
+        hostSetSetting("HEADLESS", nullptr);
+        hostClockReset();
+    }
+    void settle() { hostSleep(100); }
+    Recorder recorder;
+    HostWindow* window = nullptr;
+    std::thread loop;
+};
+
+TEST_F(HeadlessWindow, ScriptedPenAndShortKeyPress) {
+    std::string error;
+    ASSERT_TRUE(hostRunInputScript(window, "# a tap and a short press\ntap 10 20\nkey L press 100\n", &error)) << error;
+    settle();
+    auto m = recorder.take();
+    std::vector<uint32_t> types;
+    for (const auto& x : m)
+        if (x.type != HOST_MSG_PAINT) types.push_back(x.type);
+    EXPECT_EQ(types, (std::vector<uint32_t>{HOST_MSG_PEN_DOWN, HOST_MSG_PEN_UP, HOST_MSG_KEY_DOWN, HOST_MSG_KEY_UP}));
+    EXPECT_EQ(m.back().key, static_cast<uint32_t>('L'));
+    bool sawTap = false;
+    for (const auto& x : m) sawTap |= x.type == HOST_MSG_PEN_DOWN && x.x == 10 && x.y == 20;
+    EXPECT_TRUE(sawTap);
+}
+
+TEST_F(HeadlessWindow, HeldKeyAutoRepeatsLikeTheDriver) {
+    hostClockSetSpeed(10);
+    std::string error;
+    // The "close" line holds R long enough for ten repeats, like the desktop
+    // window's close button.
+    ASSERT_TRUE(hostRunInputScript(window, "close\n", &error)) << error;
+    settle();
+    EXPECT_EQ(recorder.count(HOST_MSG_KEY_DOWN, 'R'), 1);
+    EXPECT_GE(recorder.count(HOST_MSG_KEY_REPEAT, 'R'), 10);
+    EXPECT_EQ(recorder.count(HOST_MSG_KEY_UP, 'R'), 1);
+    auto m = recorder.take();
+    EXPECT_EQ(m.back().type, static_cast<uint32_t>(HOST_MSG_KEY_UP)) << "no repeat after the release";
+}
+
+TEST_F(HeadlessWindow, BadScriptLinesAreReported) {
+    std::string error;
+    EXPECT_FALSE(hostRunInputScript(window, "wait 1\nkey X down\n", &error));
+    EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
+    EXPECT_FALSE(hostRunInputScript(window, "fly away\n", &error));
+    EXPECT_FALSE(hostRunInputScript(window, "tap 1\n", &error));
+}
+
+TEST_F(HeadlessWindow, PresentKeepsTheFrameWithTheOverlay) {
+    std::vector<uint16_t> canvas(240 * 400, 0x1234);
+    const uint16_t icon[4] = {0xF800, 0xF800, 0xF800, 0xF800};
+    const uint8_t mask[4] = {1, 0, 0, 1};
+    HostOverlay overlay{icon, mask, 2, 2, 238, 398};
+    hostWindowPresent(window, canvas.data(), 240 * 2, &overlay);
+    EXPECT_EQ(hostWindowPresentCount(window), 1u);
+    std::vector<uint16_t> frame;
+    hostWindowFrame(window, &frame);
+    EXPECT_EQ(frame[0], 0x1234);
+    EXPECT_EQ(frame[398 * 240 + 238], 0xF800);
+    EXPECT_EQ(frame[398 * 240 + 239], 0x1234);
+    EXPECT_EQ(frame[399 * 240 + 239], 0xF800);
+    std::string dir = makeTempDir("shot");
+    ASSERT_TRUE(hostWindowSaveFrame(window, dir + "/f.png"));
+    std::vector<uint16_t> back;
+    int w = 0, h = 0;
+    ASSERT_TRUE(hostReadPngRgb565(dir + "/f.png", &back, &w, &h));
+    EXPECT_EQ(w, 240);
+    EXPECT_EQ(h, 400);
+    EXPECT_EQ(back, frame);
+    removeTree(dir);
+}
+
+}  // namespace
