@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/platform/platform.h"
+#include "cycling/map/map_point.h"
 
 static_assert(std::endian::native == std::endian::little, "the archive is read in place as little-endian");
 
@@ -127,9 +128,6 @@ constexpr int MAP_PATH_CAPACITY = PLAT_MAX_PATH;
 
 struct MapBounds {
     double minLon, minLat, maxLon, maxLat;
-};
-struct MapPosition {
-    double lon, lat;
 };
 
 extern char theMapArchivePath[MAP_PATH_CAPACITY];  // set by the program's start-up
