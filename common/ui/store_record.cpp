@@ -223,6 +223,8 @@ int32_t CRecordStore::WriteNextRun(bool takeDirty) {
         // Memory holds these records' newest bytes: mark them to go again.
         for (int32_t i = 0; i < count; ++i) m_dirty |= 1u << (first + i);
         m_writeError = error ? error : HOST_ERROR_GEN_FAILURE;
+        // A writer that saw no changes while a Flush held them must see them now.
+        platEventSetSignalAll(&m_events);
         return -1;
     }
     m_writeError = 0;
