@@ -72,8 +72,11 @@ int32_t storeReadBlock(CRecordStore* store, int32_t offset, void* out, int32_t s
     const int32_t other = 1 - valid;
     if (std::memcmp(copy[other], copy[valid], static_cast<size_t>(size)) != 0) {
         std::memcpy(copy[other], copy[valid], static_cast<size_t>(size));
-        // A read-only store cannot be mended; the valid copy is still good.
-        store->Write(other, 1, records.data() + static_cast<size_t>(other) * recordSize);
+        // The mended copy reaches the card before the read returns: the
+        // next save writes the primary first, and a cut during that write
+        // must find a backup that holds this value, not an older one. A
+        // read-only store cannot be mended; the valid copy is still good.
+        if (store->Write(other, 1, records.data() + static_cast<size_t>(other) * recordSize) == 1) store->Flush();
     }
     return 1;
 }

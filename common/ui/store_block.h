@@ -41,7 +41,8 @@ int32_t storeCheckBlock(const void* block, int32_t size, const char* tag, uint8_
 
 // Reads the block at offset of the store's records into out (size bytes):
 // the primary when valid, else the backup, writing the valid copy over the
-// other record's copy when they differ. 1 when a valid copy was found (with
+// other record's copy when they differ (at once, not after the writer's
+// delay). 1 when a valid copy was found (with
 // *fromRecord, when given, 0 or 1), 0 when neither copy is valid, -1 when
 // the store cannot be read or the block does not fit a record.
 int32_t storeReadBlock(CRecordStore* store, int32_t offset, void* out, int32_t size, const char* tag,
