@@ -4,6 +4,7 @@
 // result neither reflected nor inverted. Stored low byte first.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint8_t storeReverseByte(uint8_t byte) {
@@ -23,15 +24,21 @@ constexpr std::array<uint16_t, 256> makeCrc16Table() {
     }
     return table;
 }
-// Built by the compiler, so no reader can run before it exists.
+constexpr std::array<uint8_t, 256> makeReverseTable() {
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) table[static_cast<size_t>(i)] = storeReverseByte(static_cast<uint8_t>(i));
+    return table;
+}
+// Built by the compiler, so no reader can run before they exist.
 inline constexpr std::array<uint16_t, 256> kCrc16Table = makeCrc16Table();
+inline constexpr std::array<uint8_t, 256> kReverseTable = makeReverseTable();
 }  // namespace storedetail
 
 // Continues a checksum over more bytes (crc 0 starts one).
 constexpr uint16_t storeCrc16Update(uint16_t crc, const uint8_t* data, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i)
-        crc = static_cast<uint16_t>(storedetail::kCrc16Table[((crc >> 8) ^ storeReverseByte(data[i])) & 0xFF] ^
-                                    (crc << 8));
+        crc = static_cast<uint16_t>(
+            storedetail::kCrc16Table[((crc >> 8) ^ storedetail::kReverseTable[data[i]]) & 0xFF] ^ (crc << 8));
     return crc;
 }
 
