@@ -31,12 +31,12 @@ namespace {
 const char kPath[] = "\\sd card\\cfg.ext";
 const char kFile[] = "sd card/cfg.ext";
 
-struct BlockSpec {
+struct BlockLayout {
     int32_t offset, size;
     const char* tag;
 };
 // Blocks of several sizes, across page boundaries and up to the record's end.
-constexpr BlockSpec kBlocks[] = {
+constexpr BlockLayout kBlocks[] = {
     {0, 8192, "TQTEST SETTINGS"},
     {8192, 1000, "TQTEST MEMO A"},
     {12000, 5000, "TQTEST MEMO B"},
