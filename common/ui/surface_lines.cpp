@@ -265,7 +265,11 @@ void uiThickLineStroke(Target& target, const WalkConstants& k, int32_t u, int32_
             if (seen && !inside) break;
             seen = seen || inside;
             sv += sign;
-            if (q < k.threshold) {
+            // The second side takes its diagonal step only beyond the
+            // threshold: stepping at the threshold on both sides leaves
+            // one-pixel holes inside about one segment in five.
+            const bool diagonal = side == 0 ? q >= k.threshold : q > k.threshold;
+            if (!diagonal) {
                 d += k.a2;
                 q += k.b2;
             } else {
