@@ -246,30 +246,54 @@ void CSurface::FillCircle(int32_t centreX, int32_t centreY, int32_t radius, Rgb5
 
 // ---- Blending -----------------------------------------------------------------
 
+namespace {
+
+// A blend toward one colour, worked out once for each of the 32 reds, 64
+// greens and 32 blues a pixel can hold, so a span does no division per
+// pixel. Each entry is that channel's share of the packed result; packing
+// is a plain OR of the three, so the sum of the shares is exactly it.
+struct BlendTable {
+    Rgb565 red[32];
+    Rgb565 green[64];
+    Rgb565 blue[32];
+
+    BlendTable(Rgb565 colour, int32_t alpha, int32_t divisor) {
+        auto blend = [&](int64_t old8, int64_t new8) {
+            // Signed division rounds toward zero, as the pictures expect.
+            return static_cast<int32_t>(old8 + (new8 - old8) * alpha / divisor);
+        };
+        for (int i = 0; i < 32; ++i) red[i] = uiPackRgb565(blend(i << 3, uiRed8(colour)), 0, 0);
+        for (int i = 0; i < 64; ++i) green[i] = uiPackRgb565(0, blend(i << 2, uiGreen8(colour)), 0);
+        for (int i = 0; i < 32; ++i) blue[i] = uiPackRgb565(0, 0, blend(i << 3, uiBlue8(colour)));
+    }
+    void Apply(Rgb565* p, int32_t count) const {
+        for (int32_t i = 0; i < count; ++i) p[i] = red[p[i] >> 11] | green[(p[i] >> 5) & 63] | blue[p[i] & 31];
+    }
+};
+
+}  // namespace
+
 void CSurface::BlendHLineRaw(int32_t x1, int32_t x2, int32_t y, Rgb565 colour, int32_t alpha, int32_t divisor) {
-    if (divisor == 0) return;
+    if (divisor == 0) return;  // no fraction to blend by
     if (y < 0 || y >= m_height) return;
     if (x1 > x2) std::swap(x1, x2);
     if (x2 < 0 || x1 >= m_width) return;
     x1 = std::max(x1, 0);
     x2 = std::min(x2, m_width - 1);
-    const int64_t red = uiRed8(colour), green = uiGreen8(colour), blue = uiBlue8(colour);
-    Rgb565* p = RawAddress(x1, y);
-    for (int32_t x = x1; x <= x2; ++x, ++p) {
-        const int64_t oldRed = uiRed8(*p), oldGreen = uiGreen8(*p), oldBlue = uiBlue8(*p);
-        *p = uiPackRgb565(static_cast<int32_t>(oldRed + (red - oldRed) * alpha / divisor),
-                          static_cast<int32_t>(oldGreen + (green - oldGreen) * alpha / divisor),
-                          static_cast<int32_t>(oldBlue + (blue - oldBlue) * alpha / divisor));
-    }
+    BlendTable(colour, alpha, divisor).Apply(RawAddress(x1, y), x2 - x1 + 1);
 }
 
 void CSurface::BlendRectRaw(int32_t x, int32_t y, int32_t w, int32_t h, Rgb565 colour, int32_t alpha,
                             int32_t divisor) {
+    if (divisor == 0) return;  // no fraction to blend by
     if (w < 1 || h < 1) return;
-    int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(int64_t{y} + h - 1, m_height - 1);
-    const int32_t right = clamp32(int64_t{x} + w - 1);
+    const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(int64_t{x} + w - 1, m_width - 1);
+    const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(int64_t{y} + h - 1, m_height - 1);
+    if (left > right || top > bottom) return;
+    const BlendTable table(colour, alpha, divisor);
+    const int32_t count = static_cast<int32_t>(right - left + 1);
     for (int64_t row = top; row <= bottom; ++row)
-        BlendHLineRaw(x, right, static_cast<int32_t>(row), colour, alpha, divisor);
+        table.Apply(RawAddress(static_cast<int32_t>(left), static_cast<int32_t>(row)), count);
 }
 
 void uiBlendPixel(uint8_t blue, uint8_t green, uint8_t red, Rgb565* pixel, int32_t alpha) {

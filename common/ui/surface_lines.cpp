@@ -204,37 +204,35 @@ void CSurface::DrawPolyline(int32_t count, const UiPoint* points, Rgb565 colour,
 
 // ---- Variable-width lines ---------------------------------------------------------
 
-// One segment's walk: its start in logical coordinates, which axis it runs
-// along and the direction of the minor axis.
+// One segment's walk: where its own coordinates (u along the main axis, v
+// across it) land in logical coordinates, and where logical coordinates land
+// in the buffer.
 struct CSurface::WidthWalk {
-    int32_t startX;
-    int32_t startY;
-    bool alongY;
-    int32_t minorStep;
+    int32_t startX, startY;
+    int32_t ux, uy;  // logical step of u
+    int32_t vx, vy;  // logical step of v
     Rgb565 colour;
     int32_t styleA;
     UiWidthFunction widthAt;
     void* context;
     int32_t strokeLimit;  // pixels per side after which a stroke is surely off the view
-    int64_t LogicalX(int32_t u, int32_t v) const {
-        return alongY ? startX + int64_t{v} * minorStep : startX + int64_t{u};
-    }
-    int64_t LogicalY(int32_t u, int32_t v) const {
-        return alongY ? startY + int64_t{u} : startY + int64_t{v} * minorStep;
-    }
+    Rgb565* origin;       // logical (0, 0)
+    intptr_t xStep, yStep;  // buffer pixels per logical x and y
+    uint32_t logicalWidth, logicalHeight;
 };
 
 int32_t CSurface::PatternWidthAt(const WidthWalk& walk, int32_t u, int32_t v) const {
-    return walk.widthAt(clamp32(walk.LogicalX(u, v)), clamp32(walk.LogicalY(u, v)), walk.styleA, walk.context) / 2;
+    return walk.widthAt(walk.startX + u * walk.ux + v * walk.vx, walk.startY + u * walk.uy + v * walk.vy, walk.styleA,
+                        walk.context) /
+           2;
 }
 
-bool CSurface::PlotPatternPixel(const WidthWalk& walk, int32_t u, int32_t v) {
-    const int64_t x = walk.LogicalX(u, v), y = walk.LogicalY(u, v);
-    if (x < 0 || y < 0 || x >= LogicalWidth() || y >= LogicalHeight()) return false;
-    if (IsRotated())
-        uiPutPixel(this, static_cast<int32_t>(y), static_cast<int32_t>(x), walk.colour);
-    else
-        uiPutPixel(this, static_cast<int32_t>(x), static_cast<int32_t>(y), walk.colour);
+// Per pixel of every stroke, so kept small. u and v stay within the view's
+// size of the clipped segment, so 32 bits hold them.
+inline bool CSurface::PlotPatternPixel(const WidthWalk& walk, int32_t u, int32_t v) {
+    const int32_t x = walk.startX + u * walk.ux + v * walk.vx, y = walk.startY + u * walk.uy + v * walk.vy;
+    if (static_cast<uint32_t>(x) >= walk.logicalWidth || static_cast<uint32_t>(y) >= walk.logicalHeight) return false;
+    walk.origin[x * walk.xStep + y * walk.yStep] = walk.colour;
     return true;
 }
 
@@ -322,9 +320,24 @@ void CSurface::DrawVariableWidthSegment(int32_t x1, int32_t y1, int32_t x2, int3
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
-    const int32_t minorDelta = alongY ? x2 - x1 : y2 - y1;
-    WidthWalk walk{x1, y1, alongY, minorDelta >= 0 ? 1 : -1, colour, styleA, widthAt, context,
-                   LogicalWidth() + LogicalHeight() + 2};
+    const int32_t minorDelta = alongY ? x2 - x1 : y2 - y1, minorStep = minorDelta >= 0 ? 1 : -1;
+    WidthWalk walk;
+    walk.startX = x1;
+    walk.startY = y1;
+    walk.ux = alongY ? 0 : 1;
+    walk.uy = alongY ? 1 : 0;
+    walk.vx = alongY ? minorStep : 0;
+    walk.vy = alongY ? 0 : minorStep;
+    walk.colour = colour;
+    walk.styleA = styleA;
+    walk.widthAt = widthAt;
+    walk.context = context;
+    walk.strokeLimit = LogicalWidth() + LogicalHeight() + 2;
+    walk.origin = RawAddress(0, 0);
+    walk.xStep = IsRotated() ? m_stride : 1;
+    walk.yStep = IsRotated() ? 1 : m_stride;
+    walk.logicalWidth = static_cast<uint32_t>(LogicalWidth());
+    walk.logicalHeight = static_cast<uint32_t>(LogicalHeight());
     struct Target {
         CSurface* surface;
         const WidthWalk* walk;

@@ -326,6 +326,34 @@ TEST(SurfaceBlend, SpanMovesTowardTheColourByTheFraction) {
     }
 }
 
+// Every pixel value, blended by the per-channel rule: old + (new - old) x
+// alpha / divisor, rounded toward zero, then packed.
+TEST(SurfaceBlend, EveryPixelValueFollowsTheChannelRule) {
+    struct Row {
+        Rgb565 colour;
+        int alpha, divisor;
+    } table[] = {{0xFFFF, 90, 100}, {0x0000, 80, 100}, {0x8410, 50, 100}, {0xF81F, 1, 3},
+                 {0x07E0, -7, 5},   {0x001F, 300, 100}, {0x1234, 5, -9}};
+    for (const Row& r : table) {
+        std::vector<Rgb565> pixels(65536);
+        for (uint32_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<Rgb565>(i);
+        CSurface view;
+        view.Set(nullptr, pixels.data(), 256, 256, 512, 0, 0);
+        view.BlendRectRaw(0, 0, 256, 256, r.colour, r.alpha, r.divisor);
+        auto channel = [&](int64_t old8, int64_t new8) {
+            return static_cast<int32_t>(old8 + (new8 - old8) * r.alpha / r.divisor);
+        };
+        for (uint32_t i = 0; i < pixels.size(); ++i) {
+            Rgb565 old = static_cast<Rgb565>(i);
+            Rgb565 expected = uiPackRgb565(channel(uiRed8(old), uiRed8(r.colour)),
+                                           channel(uiGreen8(old), uiGreen8(r.colour)),
+                                           channel(uiBlue8(old), uiBlue8(r.colour)));
+            ASSERT_EQ(pixels[i], expected) << std::hex << "pixel " << i << " colour " << r.colour << std::dec << " "
+                                           << r.alpha << "/" << r.divisor;
+        }
+    }
+}
+
 TEST(SurfaceBlend, SpansAndRectanglesClipAtTheEdges) {
     TestView view(8, 5);
     view->BlendHLineRaw(-3, 2, 1, kInk, 1, 1);
