@@ -100,11 +100,15 @@ void CSurface::Blit(int32_t x, int32_t y, int32_t sourceX, int32_t sourceY, int3
                          source + (sy + r) * sourceStride + sx, static_cast<size_t>(bw) * sizeof(Rgb565));
         return;
     }
-    // Source row r becomes buffer column bx + r, source column c buffer row by + c.
-    for (int64_t c = 0; c < bh; ++c) {
-        Rgb565* out = RawAddress(static_cast<int32_t>(bx), static_cast<int32_t>(by + c));
-        const Rgb565* in = source + sy * sourceStride + sx + c;
-        for (int64_t r = 0; r < bw; ++r) out[r] = in[r * sourceStride];
+    // Source row r becomes buffer column bx + r, source column c buffer row
+    // by + c. Bands of 16 source rows keep both sides' cache lines warm.
+    for (int64_t band = 0; band < bw; band += 16) {
+        const int64_t rows = std::min<int64_t>(16, bw - band);
+        const Rgb565* in = source + (sy + band) * sourceStride + sx;
+        for (int64_t c = 0; c < bh; ++c) {
+            Rgb565* out = RawAddress(static_cast<int32_t>(bx + band), static_cast<int32_t>(by + c));
+            for (int64_t r = 0; r < rows; ++r) out[r] = in[r * sourceStride + c];
+        }
     }
 }
 

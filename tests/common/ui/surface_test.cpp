@@ -297,6 +297,19 @@ TEST(SurfaceBlit, BlockLandsClippedAndUprightOnBothViews) {
             EXPECT_TRUE(view.guardIntact());
         }
     }
+    // Larger blocks, clipped on every side: the rotated view shows the same
+    // logical picture as the upright one.
+    std::vector<Rgb565> big(41 * 37);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<Rgb565>(i * 2654435761u >> 16);
+    for (const Row& r : {Row{-3, -5, 2, 1, 39, 36}, Row{7, 4, 0, 0, 41, 37}, Row{0, 0, 5, 3, 33, 34}}) {
+        TestView upright(44, 30), turned(44, 30, true);
+        upright->Blit(r.x, r.y, r.sx, r.sy, r.w, r.h, big.data(), 41 * 2);
+        turned->Blit(r.x, r.y, r.sx, r.sy, r.w, r.h, big.data(), 41 * 2);
+        EXPECT_EQ(upright.at(10, 10), big[(r.sy + 10 - r.y) * 41 + r.sx + 10 - r.x]);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 44; ++x) ASSERT_EQ(turned.at(x, y), upright.at(x, y)) << x << "," << y;
+        EXPECT_TRUE(turned.guardIntact());
+    }
     // An odd stride in bytes counts as the even one below it; no source, no copy.
     TestView odd(8, 5), none(8, 5);
     odd->Blit(0, 0, 0, 0, 6, 4, source.data(), 13);
