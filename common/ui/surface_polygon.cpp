@@ -9,7 +9,7 @@
 
 bool uiPolygonBoxVisible(int32_t count, const UiPoint* points, int32_t viewWidth, int32_t viewHeight,
                          int32_t* top, int32_t* bottom) {
-    if (count < 1 || !points) return false;
+    if (count < 1 || !points || viewWidth < 1 || viewHeight < 1) return false;
     int32_t minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
     for (int32_t i = 1; i < count; ++i) {
         minX = std::min(minX, points[i].x);

@@ -216,6 +216,37 @@ TEST(SurfacePrimitives, PixelTablesUprightAndRotated) {
     }
 }
 
+// A surface that views nothing (never set, or set to no size) draws nothing
+// and touches no memory.
+TEST(SurfacePrimitives, EmptyViewsDrawNothing) {
+    const UiPoint points[] = {{-5, -5}, {5, 5}, {-5, 5}};
+    const uint16_t counts[] = {3};
+    auto width = [](int32_t, int32_t, int32_t, void*) -> int32_t { return 5 * 256; };
+    std::vector<Rgb565> guard(16, kGuard);
+    for (int size : {-1, 0}) {
+        CSurface never, sized;
+        sized.Set(nullptr, guard.data() + 8, size, size, 8, 0, 0);
+        for (CSurface* s : {&never, &sized}) {
+            s->HLineRaw(-9, 9, 0, kInk);
+            s->VLineRaw(0, -9, 9, kInk);
+            s->FillRect(-9, -9, 20, 20, kInk);
+            s->DrawRect(-1, -1, 3, 3, kInk);
+            s->LineRaw(-9, -9, 9, 9, kInk);
+            s->FillCircle(0, 0, 5, kInk);
+            s->BlendRectRaw(-9, -9, 20, 20, kInk, 1, 2);
+            s->Blit(0, 0, 0, 0, 2, 2, guard.data(), 4);
+            s->Clear(kInk, 0, -1, -1);
+            s->DrawPolyline(3, points, kInk, 5, UI_LINE_SOLID);
+            s->DrawPolyline(3, points, kInk, 5, UI_LINE_TICKED);
+            s->DrawDoubleLine(-5, 0, 5, 0, kInk, 5);
+            s->DrawVariableWidthPolyline(3, points, kInk, 0, width, nullptr);
+            s->FillPolygon(3, points, kInk);
+            s->FillPolyPolygon(1, counts, points, kInk);
+        }
+    }
+    EXPECT_EQ(guard, std::vector<Rgb565>(16, kGuard));
+}
+
 TEST(SurfacePrimitives, LineWithFarEndsFollowsTheSameLineAsItsClippedPart) {
     // y = x / 3 through the origin, ends 3e8 pixels away: 32-bit products
     // would overflow in the clipping.
