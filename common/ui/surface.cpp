@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/ui/line_walk.h"
 #include "common/ui/polygon_edges.h"
 
 CSurface::CSurface() = default;
@@ -62,34 +63,23 @@ void CSurface::Blit(int32_t x, int32_t y, int32_t sourceX, int32_t sourceY, int3
                     const Rgb565* source, int32_t sourceStrideBytes) {
     if (!source || !m_pixels) return;
     const intptr_t sourceStride = (sourceStrideBytes & ~1) / 2;
-    // Source columns run along the buffer's x unless the view is rotated, when
+    // bw and bh: the block's extent along the buffer's x and y. Source
+    // columns run along the buffer's x, unless the view is rotated: then
     // source rows do.
     int64_t bx = IsRotated() ? y : x, by = IsRotated() ? x : y;
-    int64_t sx = sourceX, sy = sourceY, bw = w, bh = h;
-    if (IsRotated()) {
-        // bw, bh: the block's extent along buffer x and y.
-        std::swap(bw, bh);
-        if (bx < 0) {
-            sy -= bx;
-            bw += bx;
-            bx = 0;
-        }
-        if (by < 0) {
-            sx -= by;
-            bh += by;
-            by = 0;
-        }
-    } else {
-        if (bx < 0) {
-            sx -= bx;
-            bw += bx;
-            bx = 0;
-        }
-        if (by < 0) {
-            sy -= by;
-            bh += by;
-            by = 0;
-        }
+    int64_t sx = sourceX, sy = sourceY;
+    int64_t bw = IsRotated() ? h : w, bh = IsRotated() ? w : h;
+    int64_t& sourceAlongX = IsRotated() ? sy : sx;
+    int64_t& sourceAlongY = IsRotated() ? sx : sy;
+    if (bx < 0) {
+        sourceAlongX -= bx;
+        bw += bx;
+        bx = 0;
+    }
+    if (by < 0) {
+        sourceAlongY -= by;
+        bh += by;
+        by = 0;
     }
     bw = std::min<int64_t>(bw, m_width - bx);
     bh = std::min<int64_t>(bh, m_height - by);
@@ -195,30 +185,13 @@ void CSurface::Clear(Rgb565 colour, int32_t mode, int32_t imageSet, int32_t imag
 
 void CSurface::LineRaw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Rgb565 colour) {
     if (!uiClipSegment(&x1, &y1, &x2, &y2, m_width - 1, m_height - 1)) return;
-    // Both ends are inside now, and so is every pixel between them.
-    const bool alongY = std::abs(x2 - x1) <= std::abs(y2 - y1);
-    int32_t main1 = alongY ? y1 : x1, main2 = alongY ? y2 : x2;
-    int32_t minor = alongY ? x1 : y1, minor2 = alongY ? x2 : y2;
-    if (main1 > main2) {
-        std::swap(main1, main2);
-        std::swap(minor, minor2);
-    }
-    const int32_t step = minor2 >= minor ? 1 : -1;
-    const int32_t mainExtent = main2 - main1, minorExtent = std::abs(minor2 - minor);
-    int32_t error = 2 * minorExtent - mainExtent;
-    for (int32_t m = main1;; ++m) {
-        if (alongY)
-            *RawAddress(minor, m) = colour;
-        else
-            *RawAddress(m, minor) = colour;
-        if (m == main2) break;
-        if (error > 0) {
-            minor += step;
-            error += 2 * (minorExtent - mainExtent);
-        } else {
-            error += 2 * minorExtent;
-        }
-    }
+    // Both ends are inside now, and so is every pixel between them. A
+    // diagonal steps in y.
+    const UiLineWalk walk = uiLineWalk(x1, y1, x2, y2, std::abs(x2 - x1) <= std::abs(y2 - y1));
+    if (walk.alongY)
+        uiBresenham(walk, [&](int32_t y, int32_t x) { *RawAddress(x, y) = colour; });
+    else
+        uiBresenham(walk, [&](int32_t x, int32_t y) { *RawAddress(x, y) = colour; });
 }
 
 // ---- Filled circle ------------------------------------------------------------
@@ -318,61 +291,43 @@ void uiBlendPixel4444(const uint16_t* colour, Rgb565* pixel) {
 
 // ---- Shared routines ------------------------------------------------------------
 
+namespace {
+
+// Clips one axis of a segment: a is the axis being clipped to 0 .. max, b
+// the other coordinate, da and db the segment's extents as passed in. False
+// when the segment lies outside on this axis.
+bool clipAxis(int64_t& a1, int64_t& b1, int64_t& a2, int64_t& b2, int64_t da, int64_t db, int64_t max) {
+    if (da == 0) return a1 >= 0 && a1 <= max;
+    // Work from the end with the smaller a.
+    int64_t& aLow = da > 0 ? a1 : a2;
+    int64_t& bLow = da > 0 ? b1 : b2;
+    int64_t& aHigh = da > 0 ? a2 : a1;
+    int64_t& bHigh = da > 0 ? b2 : b1;
+    if (aLow > max || aHigh < 0) return false;
+    if (aLow < 0) {
+        bLow -= aLow * db / da;
+        aLow = 0;
+    }
+    if (aHigh > max) {
+        bHigh += (max - aHigh) * db / da;
+        aHigh = max;
+    }
+    return true;
+}
+
+}  // namespace
+
 int32_t uiClipSegment(int32_t* px1, int32_t* py1, int32_t* px2, int32_t* py2, int32_t xMax, int32_t yMax) {
     if (xMax < 0 || yMax < 0) return 0;  // an empty view keeps nothing
     int64_t x1 = *px1, y1 = *py1, x2 = *px2, y2 = *py2;
     auto inside = [](int64_t v, int64_t max) { return v >= 0 && v <= max; };
     if (inside(x1, xMax) && inside(x2, xMax) && inside(y1, yMax) && inside(y2, yMax)) return 1;
-    // In 64 bits nothing below overflows: a moved end stays between the two
-    // ends as passed in, so each product is a 32-bit coordinate times the
-    // difference of two 32-bit values.
+    // In 64 bits nothing overflows: a moved end stays between the two ends
+    // as passed in, so each product is a 32-bit coordinate times the
+    // difference of two 32-bit values. Both axes use the extents as passed in.
     const int64_t dx = x2 - x1, dy = y2 - y1;
-    if (dx > 0) {
-        if (x1 > xMax || x2 < 0) return 0;
-        if (x1 < 0) {
-            y1 -= x1 * dy / dx;
-            x1 = 0;
-        }
-        if (x2 > xMax) {
-            y2 += (xMax - x2) * dy / dx;
-            x2 = xMax;
-        }
-    } else if (dx < 0) {
-        if (x2 > xMax || x1 < 0) return 0;
-        if (x2 < 0) {
-            y2 -= x2 * dy / dx;
-            x2 = 0;
-        }
-        if (x1 > xMax) {
-            y1 += (xMax - x1) * dy / dx;
-            x1 = xMax;
-        }
-    } else if (!inside(x1, xMax)) {
-        return 0;
-    }
-    if (dy > 0) {
-        if (y1 > yMax || y2 < 0) return 0;
-        if (y1 < 0) {
-            x1 -= y1 * dx / dy;
-            y1 = 0;
-        }
-        if (y2 > yMax) {
-            x2 += (yMax - y2) * dx / dy;
-            y2 = yMax;
-        }
-    } else if (dy < 0) {
-        if (y2 > yMax || y1 < 0) return 0;
-        if (y2 < 0) {
-            x2 -= y2 * dx / dy;
-            y2 = 0;
-        }
-        if (y1 > yMax) {
-            x1 += (yMax - y1) * dx / dy;
-            y1 = yMax;
-        }
-    } else if (!inside(y1, yMax)) {
-        return 0;
-    }
+    if (!clipAxis(x1, y1, x2, y2, dx, dy, xMax)) return 0;
+    if (!clipAxis(y1, x1, y2, x2, dy, dx, yMax)) return 0;
     *px1 = static_cast<int32_t>(std::clamp<int64_t>(x1, 0, xMax));
     *py1 = static_cast<int32_t>(std::clamp<int64_t>(y1, 0, yMax));
     *px2 = static_cast<int32_t>(std::clamp<int64_t>(x2, 0, xMax));

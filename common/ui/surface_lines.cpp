@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "common/ui/line_walk.h"
 #include "common/ui/surface.h"
 
 namespace {
@@ -45,30 +46,12 @@ void CSurface::DrawThickLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Rgb
     if (!uiClipSegment(&x1, &y1, &x2, &y2, m_width - 1, m_height - 1)) return;
     // Along x the line is made of vertical spans, otherwise (diagonals
     // too) of horizontal ones.
-    const bool alongX = std::abs(x2 - x1) > std::abs(y2 - y1);
-    int32_t main1 = alongX ? x1 : y1, main2 = alongX ? x2 : y2;
-    int32_t minor = alongX ? y1 : x1, minor2 = alongX ? y2 : x2;
-    if (main1 > main2) {
-        std::swap(main1, main2);
-        std::swap(minor, minor2);
-    }
-    const int32_t step = minor2 >= minor ? 1 : -1;
-    const int32_t mainExtent = main2 - main1, minorExtent = std::abs(minor2 - minor);
+    const UiLineWalk walk = uiLineWalk(x1, y1, x2, y2, std::abs(x2 - x1) <= std::abs(y2 - y1));
     const WidthOffsets offsets = widthOffsets(width);
-    int32_t error = 2 * minorExtent - mainExtent;
-    for (int32_t m = main1;; ++m) {
-        if (alongX)
-            ColumnRaw(m, minor + offsets.low, minor + offsets.high, colour);
-        else
-            SpanRaw(minor + offsets.low, minor + offsets.high, m, colour);
-        if (m == main2) break;
-        if (error > 0) {
-            minor += step;
-            error += 2 * (minorExtent - mainExtent);
-        } else {
-            error += 2 * minorExtent;
-        }
-    }
+    if (walk.alongY)
+        uiBresenham(walk, [&](int32_t y, int32_t x) { SpanRaw(x + offsets.low, x + offsets.high, y, colour); });
+    else
+        uiBresenham(walk, [&](int32_t x, int32_t y) { ColumnRaw(x, y + offsets.low, y + offsets.high, colour); });
 }
 
 // ---- Ticked line ------------------------------------------------------------
@@ -96,22 +79,16 @@ void CSurface::DrawTickedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Rg
 
 void CSurface::DrawStippledLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Rgb565 colour, uint16_t pattern) {
     if (!uiClipSegment(&x1, &y1, &x2, &y2, LogicalWidth() - 1, LogicalHeight() - 1)) return;
-    const bool alongX = std::abs(x2 - x1) >= std::abs(y2 - y1);
-    int32_t main1 = alongX ? x1 : y1, main2 = alongX ? x2 : y2;
-    int32_t minor = alongX ? y1 : x1, minor2 = alongX ? y2 : x2;
-    if (main1 > main2) {
-        std::swap(main1, main2);
-        std::swap(minor, minor2);
-    }
-    const int32_t step = minor2 >= minor ? 1 : -1;
-    const int64_t mainExtent = main2 - main1;
+    // Along x for diagonals too.
+    const UiLineWalk walk = uiLineWalk(x1, y1, x2, y2, std::abs(x2 - x1) < std::abs(y2 - y1));
     // A segment clipped down to one point has no slope (and no division).
-    const int64_t slope = mainExtent ? std::llabs(int64_t{minor2 - minor} * 65536 / mainExtent) : 0;
+    const int64_t slope = walk.mainExtent ? int64_t{walk.minorExtent} * 65536 / walk.mainExtent : 0;
+    int32_t minor = walk.minor;
     int64_t fraction = 0x8000;
     uint32_t mask = 1;
-    for (int32_t m = main1; m <= main2; ++m) {
+    for (int32_t m = walk.main1; m <= walk.main2; ++m) {
         if (pattern & mask) {
-            const int32_t x = alongX ? m : minor, y = alongX ? minor : m;
+            const int32_t x = walk.alongY ? minor : m, y = walk.alongY ? m : minor;
             if (IsRotated())
                 uiPutPixel(this, y, x, colour);
             else
@@ -120,7 +97,7 @@ void CSurface::DrawStippledLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
         fraction += slope;
         if (fraction > 0xFFFF) {
             fraction -= 0x10000;
-            minor += step;
+            minor += walk.minorStep;
         }
         mask = mask == 0x8000 ? 1 : mask << 1;
     }
