@@ -35,6 +35,8 @@ constexpr uint32_t HOST_ERROR_DIR_NOT_EMPTY = 145;
 constexpr uint32_t HOST_ERROR_ALREADY_EXISTS = 183;
 constexpr uint32_t HOST_ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr uint32_t HOST_ERROR_NO_MORE_FILES = 18;
+constexpr uint32_t HOST_ERROR_NOT_SUPPORTED = 50;
+constexpr uint32_t HOST_ERROR_MORE_DATA = 234;
 
 // Maps a POSIX errno value to the numbers above (host internal use).
 uint32_t hostErrorFromErrno(int err);
