@@ -26,12 +26,9 @@ struct Simulation {
     std::map<HostDevice, const DevDriver*> handles;
     HostDevice nextHandle = 0x100;
     HostDeviceSearch nextSearch = 1;
-    // Idle time counts from the later of the program's start and its last
-    // input; the file keeps the input time for other programs, written at
-    // most once a second.
-    int64_t startMs = hostUnixTimeMs();
-    std::atomic<int64_t> lastInputMs{0};
-    std::atomic<int64_t> lastInputWrittenMs{0};
+    // Idle time counts in ticks (the wall clock moves when the system time
+    // is set) from the program's start (tick 0) or its last input.
+    std::atomic<uint32_t> lastInputTick{0};
 };
 
 Simulation& sim() {
@@ -74,10 +71,7 @@ void commitLocked(Simulation& s) {
         devDebug("devices.txt cannot be written; the change holds for this program only\r\n");
 }
 
-DevContext contextNow(const Simulation& s) {
-    int64_t now = hostUnixTimeMs();
-    return {now, std::max(s.startMs, s.lastInputMs.load())};
-}
+DevContext contextNow(const Simulation& s) { return {hostUnixTimeMs(), hostTickCount() - s.lastInputTick.load()}; }
 
 HostDevice advanceHandle(HostDevice h) { return h >= 0x7FFFFFFF ? 0x100 : h + 1; }
 
@@ -238,17 +232,7 @@ HostDeviceSearch hostDeviceFindFirst(const HostGuid& classGuid, HostDeviceInfo* 
 
 void hostDeviceFindClose(HostDeviceSearch) {}
 
-void hostDeviceNoteUserInput() {
-    Simulation& s = sim();
-    int64_t now = hostUnixTimeMs();
-    s.lastInputMs = now;
-    if (now - s.lastInputWrittenMs.load() < 1000) return;
-    s.lastInputWrittenMs = now;
-    CHostTextFileLock lock(s.file);
-    refreshLocked(s);
-    s.state.SetInt(DEV_BAK1_LAST_INPUT, now);
-    commitLocked(s);
-}
+void hostDeviceNoteUserInput() { sim().lastInputTick = hostTickCount(); }
 
 std::string hostDeviceState(const char* key) {
     Simulation& s = sim();

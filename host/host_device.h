@@ -78,7 +78,9 @@ constexpr uint32_t HOST_USB_BUS_GET_CLIENT = 0x0022000Cu;
 constexpr uint32_t HOST_USB_BUS_SET_CLIENT = 0x00220010u;
 constexpr uint32_t HOST_USB_BUS_SET_DEFAULT_CLIENT = 0x00220018u;
 
-// A user input (key or pen) just happened: the idle time starts again.
+// A user input (key or pen) just happened: the idle time that "BAK1:"
+// reports starts again. Idle time counts in device-clock ticks from the
+// program's start or its last input, whichever is later.
 void hostDeviceNoteUserInput();
 
 // Test and tool access to the state file, by key ("BAR1.altitude"); values

@@ -82,12 +82,8 @@ uint32_t backlight(CHostDeviceState& s, DevRequest& r, const DevContext& c) {
             return 0;
         }
         case 7: {
-            int64_t idle = s.Int(DEV_BAK1_IDLE_MS);
-            if (idle < 0) {
-                int64_t since = std::max(c.idleSinceMs, s.Int(DEV_BAK1_LAST_INPUT));
-                idle = std::clamp<int64_t>(c.nowMs - since, 0, 0xFFFFFFFFLL);
-            }
-            return reply32(r, static_cast<uint32_t>(idle));
+            int64_t fixed = s.Int(DEV_BAK1_IDLE_MS);
+            return reply32(r, fixed < 0 ? c.idleMs : static_cast<uint32_t>(fixed));
         }
     }
     return kBad;
@@ -382,8 +378,10 @@ const char* devUsbClientName(const std::string& name) {
 }
 
 void devAdvance(CHostDeviceState& s, const DevContext& c) {
+    // A calibration ends when its time has come, or at once when the system
+    // time was set back past its start.
     int64_t until = s.Int(DEV_COM7_CALIBRATE_UNTIL);
-    if (until && c.nowMs >= until) {
+    if (until && (c.nowMs >= until || until - c.nowMs > std::max<int64_t>(s.Int(DEV_COM7_CALIBRATE_MS), 0))) {
         s.SetInt(DEV_COM7_CALIBRATED, 1);
         s.SetInt(DEV_COM7_STATUS, 7);
         s.SetInt(DEV_COM7_CALIBRATE_UNTIL, 0);

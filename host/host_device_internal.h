@@ -7,7 +7,7 @@
 #include <vector>
 
 enum DevField {
-    DEV_BAK1_MODE, DEV_BAK1_RECORD, DEV_BAK1_LAST_INPUT, DEV_BAK1_IDLE_MS,
+    DEV_BAK1_MODE, DEV_BAK1_RECORD, DEV_BAK1_IDLE_MS,
     DEV_LIT1_MODE, DEV_LIT1_LEVEL, DEV_LIT1_RUNNING,
     DEV_BAR1_MODE, DEV_BAR1_ALTITUDE, DEV_BAR1_PRESSURE, DEV_BAR1_RUNNING,
     DEV_TMP1_MODE, DEV_TMP1_VALUE, DEV_TMP1_RUNNING,
@@ -69,8 +69,8 @@ struct DevRequest {
 };
 
 struct DevContext {
-    int64_t nowMs;        // device clock, ms since 1970
-    int64_t idleSinceMs;  // latest of the last input and the program's start
+    int64_t nowMs;    // device clock, ms since 1970
+    uint32_t idleMs;  // ticks since the later of the program's start and its last input
 };
 
 // Handles one request; 0 or the error number of the refusal.

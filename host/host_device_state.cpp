@@ -38,10 +38,8 @@ const FieldDef kFields[] = {
     {DEV_BAK1_RECORD, "BAK1.record", K_WORDS, 18, 0, "30 0 0 0 0 6 0 0 0 0 0 0 0 0 0 0 0 0",
      "the backlight record's 18 words: word 0 auto-off time-out in seconds (0 = stays on),\n"
      "# word 5 brightness level, word 8 automatic level (nonzero = on); the rest are kept as written"},
-    {DEV_BAK1_LAST_INPUT, "BAK1.last_input", K_INT, 0, kI64Max, "0",
-     "device-clock time of the last key or pen input, ms since 1970 (0 = none)"},
     {DEV_BAK1_IDLE_MS, "BAK1.idle_ms", K_INT, -1, kU32Max, "-1",
-     "idle time to report as it stands; -1 = the time since the last input or the program's start"},
+     "idle time to report as it stands; -1 = the time since the program's last input or its start"},
 
     {DEV_LIT1_MODE, "LIT1.mode", K_MODE, 0, 0, "present", nullptr},
     {DEV_LIT1_LEVEL, "LIT1.level", K_INT, kI32Min, kU32Max, "300", "ambient light value"},
