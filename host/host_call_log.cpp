@@ -40,7 +40,7 @@ void appendToFile(const std::string& line) {
 
 std::string hostCallText(const HostCall& c) {
     char num[64];
-    std::string s = c.target + ": ";
+    std::string s = c.target + " ";
     switch (c.kind) {
         case HOST_CALL_OPEN:
             std::snprintf(num, sizeof num, "open access 0x%08x share %u", c.code, c.arg);
@@ -52,7 +52,7 @@ std::string hostCallText(const HostCall& c) {
             if (!c.input.empty()) s += " in " + std::to_string(c.input.size()) + " [" + hex(c.input) + "]";
             if (c.outputSize) {
                 s += " out " + std::to_string(c.outputSize) + " [" + hex(c.output) + "]";
-                if (c.ok) s += " reply [" + hex(c.reply) + "]";
+                if (!c.reply.empty()) s += " reply [" + hex(c.reply) + "]";
             }
             break;
         case HOST_CALL_CLOSE: s += "close"; break;

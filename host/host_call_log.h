@@ -38,7 +38,7 @@ constexpr size_t HOST_CALL_LOG_LIMIT = 4096;
 std::vector<HostCall> hostCallLog();
 void hostCallLogClear();
 
-// One line of text for a call ("BAK1: control 0x2 out 72 [1e000000 ...] ok").
+// One line of text for a call ("BAK1: control 0x1 out 72 [00000000 ...] reply [1e000000 ...] ok").
 // With TQ_DEVICE_LOG=1 every call is also appended as such a line to
 // "hardware/calls.log" under the device root.
 std::string hostCallText(const HostCall& call);

@@ -2,6 +2,9 @@
 // TQ880API: the programs' road to the device hardware. One plain function
 // per hardware operation, exported under exactly these names: the start-up
 // program finds them by name at run time, the navigation programs link them.
+// Families go by prefix: bl backlight, bar barometer, temp temperature, pwr
+// battery, buzz buzzer, gps GPS power, lit light sensor, comp compass, usb
+// USB function; the ANT, key and system exports carry their own names.
 //
 // Every family keeps one driver handle per process, invalid until the
 // family's open; a request on an invalid handle fails. Results are 1 or 0

@@ -262,7 +262,7 @@ TEST_F(DeviceSim, CallLogKeepsWhatTravelled) {
     EXPECT_EQ(log[2].output, std::vector<uint8_t>(12, 0xAA));  // as handed over
     EXPECT_EQ(log[2].reply.size(), 12u);
     EXPECT_EQ(log[2].reply[4], 250);  // the calibrated altitude came back
-    EXPECT_EQ(hostCallText(log[1]), "BAR1:: control 0x2 out 4 [fa000000] reply [] ok");
+    EXPECT_EQ(hostCallText(log[1]), "BAR1: control 0x2 out 4 [fa000000] ok");
     EXPECT_EQ(log[3].kind, HOST_CALL_CLOSE);
 
     for (size_t i = 0; i < HOST_CALL_LOG_LIMIT + 10; ++i) hostDeviceClose(12345);
@@ -274,8 +274,8 @@ TEST_F(DeviceSim, CallsGoToAFileWhenAsked) {
     HostDevice d = open(u"TMP1:");
     hostDeviceClose(d);
     std::string text = root.readFile("hardware/calls.log");
-    EXPECT_NE(text.find("TMP1:: open access 0xc0000000 share 0 ok\n"), std::string::npos);
-    EXPECT_NE(text.find("TMP1:: close ok\n"), std::string::npos);
+    EXPECT_NE(text.find("TMP1: open access 0xc0000000 share 0 ok\n"), std::string::npos);
+    EXPECT_NE(text.find("TMP1: close ok\n"), std::string::npos);
 }
 
 TEST_F(DeviceSim, ThreadsLoseNoChange) {
