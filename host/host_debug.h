@@ -8,6 +8,8 @@
 // Writes one debug text (UTF-16, NUL-terminated). It goes to stderr when
 // TQ_DEBUG=1 and to the capture sink when one is installed.
 void hostDebugOutput(const char16_t* text);
+// The same for UTF-8 text.
+void hostDebugOutputUtf8(const std::string& text);
 
 // Installs a sink that receives every debug text as UTF-8 (tests); an empty
 // function removes it. The sink may be called from any thread.

@@ -56,7 +56,7 @@ void refreshLocked(Simulation& s) {
     bool exists = stat(s.file.HostPath().c_str(), &st) == 0;
     s.state.Reset();
     if (exists) {
-        devDebug("devices.txt cannot be read; the drivers use their defaults\r\n");
+        hostDebugOutputUtf8("devices.txt cannot be read; the drivers use their defaults\r\n");
         s.state.ClearDirty();
     } else if (s.file.Write(s.state.Format())) {
         s.state.ClearDirty();
@@ -68,7 +68,7 @@ void commitLocked(Simulation& s) {
     if (s.file.Write(s.state.Format()))
         s.state.ClearDirty();
     else
-        devDebug("devices.txt cannot be written; the change holds for this program only\r\n");
+        hostDebugOutputUtf8("devices.txt cannot be written; the change holds for this program only\r\n");
 }
 
 DevContext contextNow(const Simulation& s) { return {hostUnixTimeMs(), hostTickCount() - s.lastInputTick.load()}; }
@@ -98,11 +98,6 @@ const DevDriver* driverOf(HostDevice device) {
 }
 
 }  // namespace
-
-void devDebug(const std::string& text) {
-    std::u16string u;
-    if (hostUtf8ToUtf16(text, u)) hostDebugOutput(u.c_str());
-}
 
 HostDevice hostDeviceOpen(const char16_t* name, uint32_t access, uint32_t share, uint32_t /*creation*/) {
     Simulation& s = sim();

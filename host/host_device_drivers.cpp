@@ -179,8 +179,6 @@ uint32_t buzzer(CHostDeviceState& s, DevRequest& r, const DevContext&) {
     return kBad;
 }
 
-constexpr uint32_t kGpsDataBytes = 424;
-
 uint32_t gpsPower(CHostDeviceState& s, DevRequest& r, const DevContext&) {
     uint32_t v;
     switch (r.code) {
@@ -199,7 +197,6 @@ uint32_t gpsPower(CHostDeviceState& s, DevRequest& r, const DevContext&) {
     }
     return kBad;
 }
-static_assert(kGpsDataBytes == 424, "GPS driver data record");
 
 // The compass's codes: device type 0x1B, buffered, any access.
 constexpr uint32_t compassCode(uint32_t function) { return (0x1Bu << 16) | (function << 2); }

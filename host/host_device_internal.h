@@ -99,6 +99,3 @@ uint32_t devSetDevicePower(const char16_t* name, int state);
 uint32_t devGetDevicePower(const char16_t* name, int* state);
 // The system starts again: the bus takes its default client.
 void devSystemRestart();
-
-// Debug output of the host layer from UTF-8 text.
-void devDebug(const std::string& text);

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/host_debug.h"
 #include "host/host_device_internal.h"
+#include "host/host_text_file.h"
 
 namespace {
 
@@ -134,13 +136,6 @@ const Section kSections[] = {
     {DEV_KEY1_MODE, "KEY1: keys"},
 };
 
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
-
 bool parseInt(const std::string& s, int64_t min, int64_t max, int64_t* out) {
     if (s.empty()) return false;
     errno = 0;
@@ -162,7 +157,7 @@ const char kHex[] = "0123456789abcdef";
 
 // The canonical text of a value, or false when it does not fit the field.
 bool canonical(const FieldDef& d, const std::string& raw, std::string* out) {
-    std::string v = trim(raw);
+    std::string v = hostTrim(raw);
     switch (d.kind) {
         case K_MODE:
             if (v != "present" && v != "absent" && v != "fail") return false;
@@ -253,25 +248,21 @@ bool CHostDeviceState::SetText(int field, const std::string& value) {
 
 void CHostDeviceState::Parse(const std::string& text) {
     Reset();
-    size_t pos = 0;
-    int lineNo = 0;
-    // Bounded by the text: every pass consumes at least one character.
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        std::string line = trim(text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
-        pos = nl == std::string::npos ? text.size() : nl + 1;
-        ++lineNo;
+    std::vector<std::string> lines = hostTextLines(text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        std::string lineNo = std::to_string(i + 1);
         if (line.empty() || line[0] == '#') continue;
         size_t eq = line.find('=');
-        std::string key = trim(line.substr(0, eq));
+        std::string key = hostTrim(line.substr(0, eq));
         int field = eq == std::string::npos ? -1 : FindField(key.c_str());
         if (field < 0) {
-            devDebug("devices.txt line " + std::to_string(lineNo) + ": unknown setting \"" + key + "\" ignored\r\n");
+            hostDebugOutputUtf8("devices.txt line " + lineNo + ": unknown setting \"" + key + "\" ignored\r\n");
             continue;
         }
         if (!SetText(field, line.substr(eq + 1)))
-            devDebug("devices.txt line " + std::to_string(lineNo) + ": " + key + " cannot be \"" +
-                     trim(line.substr(eq + 1)) + "\"; it stays " + m_values[field] + "\r\n");
+            hostDebugOutputUtf8("devices.txt line " + lineNo + ": " + key + " cannot be \"" +
+                     hostTrim(line.substr(eq + 1)) + "\"; it stays " + m_values[field] + "\r\n");
     }
 }
 

@@ -25,11 +25,6 @@ std::string systemFileName(const std::string& path) {
     return path;
 }
 
-void debugText(const std::string& text) {
-    std::u16string u;
-    if (hostUtf8ToUtf16(text, u)) hostDebugOutput(u.c_str());
-}
-
 }  // namespace
 
 std::string hostProgramFolder() {
@@ -45,7 +40,7 @@ HostLibrary* hostLoadLibrary(const std::string& path) {
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
-        debugText(std::string("cannot load ") + file + ": " + (why ? why : "?") + "\r\n");
+        hostDebugOutputUtf8(std::string("cannot load ") + file + ": " + (why ? why : "?") + "\r\n");
         hostSetLastError(HOST_ERROR_FILE_NOT_FOUND);
         return nullptr;
     }

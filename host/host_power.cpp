@@ -31,7 +31,7 @@ void record(const std::string& event) {
     std::ofstream out(recordPath(), std::ios::app);
     out << stamp << event << '\n';
     out.flush();
-    if (!out) devDebug("power.log cannot be written\r\n");
+    if (!out) hostDebugOutputUtf8("power.log cannot be written\r\n");
 }
 
 // The device stops running the program: nothing after this call runs. The

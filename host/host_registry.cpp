@@ -59,12 +59,6 @@ bool sameText(const std::string& a, const std::string& b) {
     return true;
 }
 
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
-
 // "a\\b\\" -> "a\b": empty elements dropped; false for a path with a '.'
 // or '..' element or control characters.
 bool normalisePath(const std::string& in, std::string* out) {
@@ -124,13 +118,13 @@ bool quotedText(const std::vector<uint8_t>& data, std::string* text) {
 
 bool parseHexList(const std::string& s, std::vector<uint8_t>* out) {
     out->clear();
-    std::string v = trim(s);
+    std::string v = hostTrim(s);
     if (v.empty()) return true;
     size_t pos = 0;
     // Bounded by the text: every pass consumes at least one byte pair.
     while (pos <= v.size()) {
         size_t comma = v.find(',', pos);
-        std::string item = trim(v.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+        std::string item = hostTrim(v.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
         if (item.size() != 2 || !isxdigit(static_cast<unsigned char>(item[0])) ||
             !isxdigit(static_cast<unsigned char>(item[1])))
             return false;
@@ -175,11 +169,11 @@ bool parseValue(const std::string& line, RegValue* value) {
     } else if (!parseQuoted(line, 0, &value->name, &end)) {
         return false;
     }
-    std::string rest = trim(line.substr(end));
+    std::string rest = hostTrim(line.substr(end));
     if (rest.empty() || rest[0] != '=') return false;
-    rest = trim(rest.substr(1));
+    rest = hostTrim(rest.substr(1));
     if (rest.compare(0, 6, "dword:") == 0) {
-        std::string digits = trim(rest.substr(6));
+        std::string digits = hostTrim(rest.substr(6));
         if (digits.empty() || digits.size() > 8) return false;
         for (char c : digits)
             if (!isxdigit(static_cast<unsigned char>(c))) return false;
@@ -203,7 +197,7 @@ bool parseValue(const std::string& line, RegValue* value) {
         return parseHexList(rest.substr(close + 2), &value->data);
     }
     std::string text;
-    if (!parseQuoted(rest, 0, &text, &end) || !trim(rest.substr(end)).empty()) return false;
+    if (!parseQuoted(rest, 0, &text, &end) || !hostTrim(rest.substr(end)).empty()) return false;
     value->type = HOST_REG_SZ;
     value->data = utf16Bytes(text);
     return true;
@@ -257,20 +251,16 @@ struct Registry {
     void Parse(const std::string& text) {
         keys.clear();
         RegKeyRecord* current = nullptr;
-        size_t pos = 0;
-        int lineNo = 0;
-        while (pos < text.size()) {
-            size_t nl = text.find('\n', pos);
-            std::string line = trim(text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
-            pos = nl == std::string::npos ? text.size() : nl + 1;
-            ++lineNo;
+        std::vector<std::string> lines = hostTextLines(text);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string& line = lines[i];
             if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-            std::string where = "registry.txt line " + std::to_string(lineNo) + ": ";
+            std::string where = "registry.txt line " + std::to_string(i + 1) + ": ";
             if (line[0] == '[') {
                 std::string path;
                 current = nullptr;
                 if (line.back() != ']' || !canonicalKeyPath(line.substr(1, line.size() - 2), &path)) {
-                    devDebug(where + "not a key of a known root; its values are ignored\r\n");
+                    hostDebugOutputUtf8(where + "not a key of a known root; its values are ignored\r\n");
                     continue;
                 }
                 current = Find(path);
@@ -282,7 +272,7 @@ struct Registry {
             }
             RegValue value;
             if (!current || !parseValue(line, &value)) {
-                devDebug(where + "not a value line; ignored\r\n");
+                hostDebugOutputUtf8(where + "not a value line; ignored\r\n");
                 continue;
             }
             Put(current, std::move(value));
@@ -334,16 +324,16 @@ struct Registry {
         }
         struct stat st;
         if (stat(file.HostPath().c_str(), &st) == 0) {
-            devDebug("registry.txt cannot be read; the registry is empty\r\n");
+            hostDebugOutputUtf8("registry.txt cannot be read; the registry is empty\r\n");
             keys.clear();
             return;
         }
         Parse(kFactoryRegistry);
-        if (!file.Write(Format())) devDebug("registry.txt cannot be written\r\n");
+        if (!file.Write(Format())) hostDebugOutputUtf8("registry.txt cannot be written\r\n");
     }
 
     void CommitLocked() {
-        if (!file.Write(Format())) devDebug("registry.txt cannot be written; the change holds for this program only\r\n");
+        if (!file.Write(Format())) hostDebugOutputUtf8("registry.txt cannot be written; the change holds for this program only\r\n");
     }
 
     // The path of a root or open key; false for an unknown handle.

@@ -46,6 +46,24 @@ Identity statIdentity(const std::string& path) {
 
 }  // namespace
 
+std::string hostTrim(const std::string& text) {
+    size_t b = text.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    return text.substr(b, text.find_last_not_of(" \t\r") - b + 1);
+}
+
+std::vector<std::string> hostTextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    // Bounded by the text: every pass consumes at least one character.
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        lines.push_back(hostTrim(text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos)));
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return lines;
+}
+
 struct CHostTextFile::Impl {
     std::string relative;
     std::mutex mutex;

@@ -6,6 +6,12 @@
 // lock, so two programs cannot lose each other's changes.
 
 #include <string>
+#include <vector>
+
+// The lines of a text without their line ends and surrounding blanks;
+// line N of the text is element N - 1.
+std::vector<std::string> hostTextLines(const std::string& text);
+std::string hostTrim(const std::string& text);
 
 class CHostTextFile {
 public:
