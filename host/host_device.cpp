@@ -38,7 +38,7 @@ Simulation& sim() {
 
 std::string utf8(const char16_t* text) {
     std::string s;
-    if (!text || !hostUtf16ToUtf8(text, s)) s = "?";
+    if (!text || !hostUtf16ToUtf8(text, s)) s.assign(1, '?');
     return s;
 }
 

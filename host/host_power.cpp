@@ -45,7 +45,7 @@ void endProcess() {
 
 std::string utf8(const char16_t* text) {
     std::string s;
-    if (text && !hostUtf16ToUtf8(text, s)) s = "?";
+    if (text && !hostUtf16ToUtf8(text, s)) s.assign(1, '?');
     return s;
 }
 
