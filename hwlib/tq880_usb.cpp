@@ -54,11 +54,6 @@ constexpr uint32_t USB_SET_MS_OBJECT = 10;
 constexpr uint32_t kFullyUp = 7;
 constexpr uint32_t kSwitchPauseMs = 1000;
 
-void debugLine(const char* text) {
-    std::u16string u;
-    if (hostUtf8ToUtf16(text, u)) hostDebugOutput(u.c_str());
-}
-
 }  // namespace
 
 // The bus by its device class, opened for reading with read sharing, or -1.
@@ -108,7 +103,7 @@ int32_t usbGetFunctionMode() {
     if (bus == HOST_INVALID_DEVICE) {
         char text[64];
         std::snprintf(text, sizeof text, "invalid usb handle, error = %d\r\n", static_cast<int>(hostGetLastError()));
-        debugLine(text);
+        hostDebugOutputUtf8(text);
         return 0;
     }
     UsbClientRecord record{};
