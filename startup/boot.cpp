@@ -60,7 +60,8 @@ CDeviceApiBinding::~CDeviceApiBinding() { Unload(); }
 int CDeviceApiBinding::Load() {
     // The device looks beside the start-up program's own file; here the
     // build puts the library beside the executable.
-    module = hostLoadLibrary(hostProgramFolder() + "TQ880API.dll");
+    Unload();
+    module = hostLoadLibrary((libraryFolder.empty() ? hostProgramFolder() : libraryFolder) + "TQ880API.dll");
     if (!module) return 0;
     for (int i = 0; i < kExportCount; ++i) {
         exports[i] = reinterpret_cast<void*>(hostGetProcAddress(module, kExportNames[i]));
