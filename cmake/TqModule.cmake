@@ -37,7 +37,10 @@ function(tq_module_tests folder)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TQ_HEADLESS=1;TQ_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
+    # One variable only: this CMake splits a list-valued property apart (and
+    # the properties after it with it). The test data folder is compiled
+    # into the test support library instead.
+    PROPERTIES ENVIRONMENT "TQ_HEADLESS=1"
                TIMEOUT 300)
 endfunction()
 

@@ -31,6 +31,11 @@ void hostDebugOutput(const char16_t* text) {
     }
 }
 
+void hostDebugOutputUtf8(const std::string& text) {
+    std::u16string u;
+    if (hostUtf8ToUtf16(text, u)) hostDebugOutput(u.c_str());
+}
+
 uint32_t hostGetLastError() { return tLastError; }
 void hostSetLastError(uint32_t code) { tLastError = code; }
 

@@ -8,6 +8,8 @@
 // Writes one debug text (UTF-16, NUL-terminated). It goes to stderr when
 // TQ_DEBUG=1 and to the capture sink when one is installed.
 void hostDebugOutput(const char16_t* text);
+// The same for UTF-8 text.
+void hostDebugOutputUtf8(const std::string& text);
 
 // Installs a sink that receives every debug text as UTF-8 (tests); an empty
 // function removes it. The sink may be called from any thread.
@@ -35,6 +37,8 @@ constexpr uint32_t HOST_ERROR_DIR_NOT_EMPTY = 145;
 constexpr uint32_t HOST_ERROR_ALREADY_EXISTS = 183;
 constexpr uint32_t HOST_ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr uint32_t HOST_ERROR_NO_MORE_FILES = 18;
+constexpr uint32_t HOST_ERROR_NOT_SUPPORTED = 50;
+constexpr uint32_t HOST_ERROR_MORE_DATA = 234;
 
 // Maps a POSIX errno value to the numbers above (host internal use).
 uint32_t hostErrorFromErrno(int err);

@@ -88,6 +88,8 @@ bool mapElements(const std::vector<std::string>& elements, std::string* hostPath
 }
 
 std::atomic<int64_t> gFreeOverride{-2};  // -2: not read from the setting yet
+std::atomic<uint32_t> gWriteChunk{0};
+std::atomic<uint32_t> gWritePauseUs{0};
 
 struct FindState {
     std::vector<HostFindData> entries;
@@ -182,8 +184,12 @@ bool hostFileRead(HostFile file, void* buffer, uint32_t count, uint32_t* done) {
 bool hostFileWrite(HostFile file, const void* buffer, uint32_t count, uint32_t* done) {
     uint32_t total = 0;
     bool ok = true;
+    const uint32_t chunk = gWriteChunk;
+    const uint32_t pauseUs = gWritePauseUs;
     while (total < count) {
-        ssize_t n = ::write(file, static_cast<const char*>(buffer) + total, count - total);
+        uint32_t want = count - total;
+        if (chunk && want > chunk) want = chunk;
+        ssize_t n = ::write(file, static_cast<const char*>(buffer) + total, want);
         if (n < 0) {
             if (errno == EINTR) continue;
             setErrno();
@@ -191,6 +197,7 @@ bool hostFileWrite(HostFile file, const void* buffer, uint32_t count, uint32_t* 
             break;
         }
         total += static_cast<uint32_t>(n);
+        if (chunk && pauseUs && total < count) usleep(pauseUs);
     }
     if (done) *done = total;
     return ok;
@@ -303,6 +310,11 @@ uint32_t hostFileAttributes(const char16_t* path) {
 }
 
 void hostSetFreeSpaceOverride(int64_t bytes) { gFreeOverride = bytes < 0 ? -1 : bytes; }
+
+void hostSetSlowWrites(uint32_t chunkBytes, uint32_t pauseMicroseconds) {
+    gWriteChunk = chunkBytes;
+    gWritePauseUs = pauseMicroseconds;
+}
 
 bool hostDiskFreeSpace(const char16_t* path, uint64_t* freeToCaller, uint64_t* totalBytes,
                        uint64_t* totalFree) {

@@ -60,6 +60,10 @@ uint32_t hostFileAttributes(const char16_t* path);
 bool hostDiskFreeSpace(const char16_t* path, uint64_t* freeToCaller, uint64_t* totalBytes,
                        uint64_t* totalFree);
 void hostSetFreeSpaceOverride(int64_t bytes);  // -1 removes the override
+// A slow card (tests of power cuts): every write goes out in pieces of
+// chunkBytes with a pause between them, so a cut can fall inside one
+// write as on the device. 0 restores whole writes.
+void hostSetSlowWrites(uint32_t chunkBytes, uint32_t pauseMicroseconds);
 
 // Folder listing with a wildcard pattern in the last element ("*", "?";
 // "*.*" matches every name). Entries come sorted by name, without "." and "..".

@@ -1,6 +1,5 @@
 #include "host/host_process.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -104,11 +103,6 @@ std::u16string hostModuleDevicePath() {
     return wide;
 }
 
-std::string hostModuleHostFolder() {
-    std::string exe = selfExecutable();
-    size_t slash = exe.find_last_of('/');
-    return slash == std::string::npos ? "./" : exe.substr(0, slash + 1);
-}
 
 bool hostClaimWindowClass(const char* windowClass) {
     std::lock_guard<std::mutex> lock(gClassMutex);
@@ -150,38 +144,4 @@ void hostBringWindowClassToFront(const char* windowClass) {
 
 bool hostTakeFrontRequest(const char* windowClass) {
     return ::unlink(classFile(windowClass, ".front").c_str()) == 0;
-}
-
-struct HostLibrary {
-    void* handle;
-};
-
-HostLibrary* hostLoadLibrary(const char16_t* name) {
-    std::string utf8;
-    if (!name || !hostUtf16ToUtf8(name, utf8)) return nullptr;
-    for (char& c : utf8)
-        if (c == '\\') c = '/';
-    size_t slash = utf8.find_last_of('/');
-    std::string leaf = slash == std::string::npos ? utf8 : utf8.substr(slash + 1);
-    if (leaf.size() > 4 && (leaf.compare(leaf.size() - 4, 4, ".dll") == 0 || leaf.compare(leaf.size() - 4, 4, ".DLL") == 0))
-        leaf = "lib" + leaf.substr(0, leaf.size() - 4) + ".so";
-    // Device folders are not host folders: the library always comes from the
-    // folder of the running executable, where the build puts it.
-    std::string path = hostModuleHostFolder() + leaf;
-    void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-        hostSetLastError(HOST_ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    return new HostLibrary{h};
-}
-
-void* hostLibrarySymbol(HostLibrary* library, const char* name) {
-    return library ? ::dlsym(library->handle, name) : nullptr;
-}
-
-void hostFreeLibrary(HostLibrary* library) {
-    if (!library) return;
-    ::dlclose(library->handle);
-    delete library;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // Programs and processes: starting another program by its device path,
-// finding a program's main window by its class, loading the device library
-// by name, and the program's own file.
+// finding a program's main window by its class, and the program's own file.
 //
 // The program files under the device root ("\sd card\trevano_s.exe", ...)
 // are links to the built executables; starting one runs that executable as a
@@ -17,8 +16,6 @@ bool hostStartProgram(const char16_t* devicePath, const char16_t* parameter);
 // The device path this program was started as (TQ_MODULE, set by
 // hostStartProgram), else "\Windows\<executable name>.exe".
 std::u16string hostModuleDevicePath();
-// The host folder of the running executable, with a trailing '/'.
-std::string hostModuleHostFolder();
 
 // Main windows by class. A process holds its class while its main window
 // lives (a lock in the device root's run folder); another process, or the
@@ -30,11 +27,3 @@ bool hostWindowClassExists(const char* windowClass);
 void hostBringWindowClassToFront(const char* windowClass);
 // True once per request made for this class (the owner polls it).
 bool hostTakeFrontRequest(const char* windowClass);
-
-// A shared library by the device's name for it: "TQ880API.dll" in a folder
-// is "libTQ880API.so" in that folder; a bare name is looked for beside the
-// running executable.
-struct HostLibrary;
-HostLibrary* hostLoadLibrary(const char16_t* name);
-void* hostLibrarySymbol(HostLibrary* library, const char* name);
-void hostFreeLibrary(HostLibrary* library);

@@ -8,6 +8,8 @@
 //   TQ_DEBUG      1 = debug output to stderr
 //   TQ_FREE_SPACE free bytes reported for every volume (tests)
 //   TQ_CLOCK_SPEED  factor for ticks and sleeps (tests; default 1)
+//   TQ_DEVICE_LOG   1 = driver, registry and power calls also go to hardware/calls.log
+//   TQ_POWER_NO_EXIT 1 = power-off and reboot do not end the process (tests)
 
 #include <string>
 

@@ -5,6 +5,7 @@
 
 #include "common/platform/platform.h"
 #include "host/host_file.h"
+#include "host/host_library.h"
 #include "host/host_process.h"
 #include "host/host_text.h"
 #include "host/host_window.h"
@@ -57,11 +58,13 @@ CDeviceApiBinding::CDeviceApiBinding() : exports{}, module(nullptr) {}
 CDeviceApiBinding::~CDeviceApiBinding() { Unload(); }
 
 int CDeviceApiBinding::Load() {
-    std::u16string path = bootGetModuleDirectory() + u"TQ880API.dll";
-    module = hostLoadLibrary(path.c_str());
+    // The device looks beside the start-up program's own file; here the
+    // build puts the library beside the executable.
+    Unload();
+    module = hostLoadLibrary((libraryFolder.empty() ? hostProgramFolder() : libraryFolder) + "TQ880API.dll");
     if (!module) return 0;
     for (int i = 0; i < kExportCount; ++i) {
-        exports[i] = hostLibrarySymbol(module, kExportNames[i]);
+        exports[i] = reinterpret_cast<void*>(hostGetProcAddress(module, kExportNames[i]));
         if (!exports[i]) {
             Unload();
             return 0;

@@ -23,7 +23,8 @@ struct CDeviceApiBinding {
     CDeviceApiBinding& operator=(const CDeviceApiBinding&) = delete;
 
     // 1 when the library was loaded and all 53 names were found; else 0
-    // with nothing loaded.
+    // with nothing loaded. The library lies beside the program's executable,
+    // or in libraryFolder when that is set (tests; a host folder ending in '/').
     int Load();
     void Unload();
     bool IsBound() const { return module != nullptr; }
@@ -32,6 +33,7 @@ struct CDeviceApiBinding {
     static const char* const kExportNames[kExportCount];
     void* exports[kExportCount];
     HostLibrary* module;
+    std::string libraryFolder;
 
     // The functions the start-up program calls, by their place in the table.
     int32_t usbOpenDevice() const;

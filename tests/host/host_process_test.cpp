@@ -59,15 +59,9 @@ TEST(HostProcess, WindowClassIsHeldWhileTheOwnerLives) {
     ::close(ready[1]);
 }
 
-TEST(HostProcess, ModulePathAndLibraries) {
+TEST(HostProcess, ModulePathDefaultsToTheExecutableName) {
     std::u16string self = hostModuleDevicePath();
     EXPECT_EQ(self.rfind(u"\\Windows\\test_host", 0), 0u);
-    EXPECT_EQ(hostModuleHostFolder().back(), '/');
-    EXPECT_EQ(hostLoadLibrary(u"NoSuchLibrary.dll"), nullptr);
-    HostLibrary* self_lib = hostLoadLibrary(u"tq_host.dll");  // beside the test program
-    ASSERT_NE(self_lib, nullptr);
-    EXPECT_EQ(hostLibrarySymbol(self_lib, "noSuchSymbol"), nullptr);
-    hostFreeLibrary(self_lib);
 }
 
 }  // namespace

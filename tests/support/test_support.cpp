@@ -82,7 +82,7 @@ std::string DebugCapture::all() const {
 
 std::string testDataDir() {
     const char* d = std::getenv("TQ_TEST_DATA");
-    return d ? d : "tests/data";
+    return d ? d : TQ_TEST_DATA_DIR;
 }
 
 std::string capturesDir() { return testDataDir() + "/captures"; }
