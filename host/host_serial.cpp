@@ -144,6 +144,7 @@ public:
         }
     }
     ~TerminalPort() override {
+        if (m_isTerminal) ioctl(m_fd, TIOCNXCL);
         flock(m_fd, LOCK_UN);
         close(m_fd);
     }
@@ -155,8 +156,17 @@ public:
             *done = static_cast<uint32_t>(n);
             return true;
         }
-        if (n == 0) return true;
-        if (errno == EAGAIN || errno == EINTR) return true;
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+        if (n == 0) {
+            // A raw terminal reads 0 when nothing waits; a hang-up of the
+            // other end (or a FIFO without writer) reads 0 too, with POLLHUP.
+            struct pollfd p = {m_fd, POLLIN, 0};
+            if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) {
+                hostSetLastError(HOST_ERROR_GEN_FAILURE);
+                return false;
+            }
+            return true;
+        }
         hostSetLastError(errno == EIO ? HOST_ERROR_GEN_FAILURE : hostErrorFromErrno(errno));
         return false;
     }
@@ -521,8 +531,17 @@ bool hostSerialRead(HostSerial handle, void* buffer, uint32_t count, uint32_t* d
         t = port->timeouts;
     }
     auto* out = static_cast<uint8_t*>(buffer);
+    // A dead line (the other end hung up) fails each read only after the
+    // read's time-out, so a reader that retries does not spin.
+    auto fail = [&]() {
+        uint32_t wait = t.readInterval == HOST_MAXDWORD && t.readTotalMultiplier == 0 ? 0 : t.readTotalConstant;
+        uint32_t error = hostGetLastError();
+        if (wait) hostSleep(std::min<uint32_t>(wait, 1000));
+        hostSetLastError(error);
+        return false;
+    };
     uint32_t got = 0;
-    if (!port->ReadNow(out, count, &got)) return false;
+    if (!port->ReadNow(out, count, &got)) return fail();
 
     if (t.readInterval == HOST_MAXDWORD && t.readTotalMultiplier == 0 && t.readTotalConstant == 0) {
         *done = got;
@@ -530,7 +549,7 @@ bool hostSerialRead(HostSerial handle, void* buffer, uint32_t count, uint32_t* d
     }
     if (t.readInterval == HOST_MAXDWORD && t.readTotalMultiplier == HOST_MAXDWORD && t.readTotalConstant > 0 &&
         t.readTotalConstant < HOST_MAXDWORD) {
-        if (got == 0 && port->WaitReadable(t.readTotalConstant) && !port->ReadNow(out, count, &got)) return false;
+        if (got == 0 && port->WaitReadable(t.readTotalConstant) && !port->ReadNow(out, count, &got)) return fail();
         *done = got;
         return true;
     }
@@ -556,7 +575,7 @@ bool hostSerialRead(HostSerial handle, void* buffer, uint32_t count, uint32_t* d
         uint32_t n = 0;
         if (!port->ReadNow(out + got, count - got, &n)) {
             *done = got;
-            return false;
+            return got ? false : fail();
         }
         got += n;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "host/host_clock.h"
@@ -196,5 +197,26 @@ TEST_F(SerialTest, TerminalBackendOverAPseudoTerminal) {
     uint32_t got = 1;
     ASSERT_TRUE(hostSerialRead(port, buf, sizeof buf, &got));
     EXPECT_EQ(got, 0u);
+    hostSerialClose(port);
+}
+
+TEST_F(SerialTest, ADeadLineFailsReadsAfterTheirTimeOut) {
+    hostClockSetSpeed(50);
+    auto pty = std::make_unique<CHostPty>();
+    ASSERT_TRUE(pty->IsOpen());
+    hostSetSetting("SERIAL_COM9", pty->DevicePath().c_str());
+    HostSerial port = hostSerialOpen(u"COM9:");
+    ASSERT_NE(port, HOST_INVALID_SERIAL);
+    setTimeouts(port, HOST_MAXDWORD, HOST_MAXDWORD, 500);
+    pty.reset();  // the other end goes away
+    char buf[16];
+    for (int i = 0; i < 2; ++i) {
+        uint32_t got = 0;
+        uint32_t start = hostTickCount();
+        bool ok = hostSerialRead(port, buf, sizeof buf, &got);
+        EXPECT_EQ(got, 0u);
+        // Failed or empty, a read of a dead line never returns at once.
+        EXPECT_GE(hostTickCount() - start, 500u) << ok;
+    }
     hostSerialClose(port);
 }

@@ -12,14 +12,7 @@
 
 namespace {
 
-// The body with its checksum ("*HH", upper case).
-std::string sentence(const std::string& body) {
-    unsigned sum = 0;
-    for (size_t i = 1; i < body.size(); ++i) sum ^= static_cast<unsigned char>(body[i]);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X", sum);
-    return body + tail;
-}
+std::string sentence(const std::string& body) { return nmeaWithChecksum(body); }
 
 struct Parsed {
     int result;

@@ -22,13 +22,7 @@
 
 namespace {
 
-std::string nmea(const std::string& body) {
-    unsigned sum = 0;
-    for (size_t i = 1; i < body.size(); ++i) sum ^= static_cast<unsigned char>(body[i]);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return body + tail;
-}
+std::string nmea(const std::string& body) { return nmeaWithChecksum(body) + "\r\n"; }
 
 GpsFix makeFix(int valid, double lon, double lat, int direction = 0) {
     GpsFix f = {};

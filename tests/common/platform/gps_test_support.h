@@ -154,4 +154,13 @@ inline int64_t isoSeconds(const std::string& iso) {
     return ms / 1000;
 }
 
+// The sentence body with its checksum ("*HH", upper case).
+inline std::string nmeaWithChecksum(const std::string& body) {
+    unsigned sum = 0;
+    for (size_t i = 1; i < body.size(); ++i) sum ^= static_cast<unsigned char>(body[i]);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X", sum);
+    return body + tail;
+}
+
 inline std::string capturePath(const char* name) { return capturesDir() + "/gps/" + name; }
