@@ -1,0 +1,66 @@
+#include "cycling/app/cyc_startup.h"
+
+#include <cstring>
+
+#include "common/platform/geo.h"
+#include "common/platform/gps_receiver.h"
+#include "host/host_settings.h"
+
+CSettings* theSettings = nullptr;
+NavState* theNavState = nullptr;
+int32_t theDataScreenActive = 0;
+
+namespace {
+
+const uint8_t* settingsBytes() { return theSettings ? theSettings->bytes : nullptr; }
+int32_t navStateWord() { return theNavState ? theNavState->stateWord : 0; }
+int32_t dataScreenActive() { return theDataScreenActive; }
+
+// The locks are never deleted: at the end of the process the GPS reader
+// and other workers may still be running, and a lock freed under them would
+// be a use after free. The process's end frees them.
+struct Initialisers {
+    Initialisers() {
+        cycInitNmeaLock();
+        cycInitCompassLock();
+        cycInitTrigTables();
+        theDevProgramView = {settingsBytes, navStateWord, dataScreenActive};
+    }
+} theInitialisers;
+
+}  // namespace
+
+void cycInitNmeaLock() {
+    if (!theNmeaHookLock) theNmeaHookLock = new CHostLock;
+}
+
+void cycInitCompassLock() {
+    if (!theCompassLock) theCompassLock = new CHostLock;
+}
+
+void cycInitTrigTables() { geoBuildTrigTables(); }
+
+void cycDetectPlatform() {
+    switch (hostPlatform()) {
+    case HOST_PLATFORM_DEVICE: thePlatformKind = CYC_PLATFORM_DEVICE; break;
+    case HOST_PLATFORM_EMULATOR: thePlatformKind = CYC_PLATFORM_EMULATOR; break;
+    default: thePlatformKind = CYC_PLATFORM_UNKNOWN; break;
+    }
+}
+
+void cycSetupPlatform() {
+    theGpsHooks.noStaticHold = 1;
+    theGpsConfig.tokyoDatum = 1;
+    if (thePlatformKind != CYC_PLATFORM_DEVICE) return;
+    theGpsConfig.protocol = GPS_PROTO_NMEA;
+    std::memcpy(theGpsConfig.portName, u"COM2:", sizeof u"COM2:");
+    theGpsConfig.baudRate = 4800;
+    theGpsHooks.readCompass = devReadCompass;
+    theGpsHooks.readBarometer = devReadBarometer;
+    theGpsHooks.calibrateBarometer = devCalibrateBarometer;
+    theDeviceOpenHook = devOpenAll;
+    theDeviceCloseHook = devCloseAll;
+    theKeyClickHook = devKeyClick;
+    theCompassResetHook = devResetCompassCalibration;
+    theCompassOkHook = devIsCompassCalibrated;
+}

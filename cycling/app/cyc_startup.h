@@ -1,0 +1,46 @@
+#pragma once
+// The cycling program's start-up pieces that the platform base relies on:
+// the process initialisers (locks and tables made before any thread starts),
+// the platform's recognition and set-up (GPS link, receiver hooks, device
+// hooks), and the program objects the device wrappers read.
+
+#include <cstdint>
+
+#include "common/platform/dev_wrappers.h"
+
+constexpr int32_t CYC_PLATFORM_DEVICE = 1;
+constexpr int32_t CYC_PLATFORM_EMULATOR = -1;
+constexpr int32_t CYC_PLATFORM_UNKNOWN = 0;
+
+// Process initialisers; they run during static initialisation of this
+// module, before main, and may be called again (nothing happens then).
+void cycInitNmeaLock();
+void cycInitCompassLock();
+void cycInitTrigTables();
+
+// Sets thePlatformKind from the platform identity (the board, its emulator,
+// or unknown).
+void cycDetectPlatform();
+// Once on the start-up thread, after cycDetectPlatform and before the GPS
+// receiver is made: on every platform the no-static-hold option and the
+// Tokyo datum; on the device board also the GPS link ("COM2:", 4800 baud,
+// NMEA), the receiver's barometer and compass hooks and the device hooks.
+void cycSetupPlatform();
+
+// Stand-in for the program's settings object until the settings record
+// exists: the option bytes the device wrappers read, at their offsets
+// (DEV_OPTION_...).
+struct CSettings {
+    uint8_t bytes[16];
+};
+extern CSettings* theSettings;
+
+// Stand-in for the navigation record of the map screens: its first word is
+// the state word (above 0 while screens above the main map mute sounds).
+struct NavState {
+    int32_t stateWord;
+};
+extern NavState* theNavState;
+
+// Nonzero while the data-fields screen is shown.
+extern int32_t theDataScreenActive;

@@ -1,0 +1,222 @@
+// Serial ports: the port-name setting, exclusive opens, the capture replay
+// (comments left out, pace, purge, time-outs), the terminal backend over a
+// pseudo-terminal, and the record of what the system wrote.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "host/host_clock.h"
+#include "host/host_debug.h"
+#include "host/host_serial.h"
+#include "host/host_settings.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+class SerialTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = makeTempDir("serial");
+        hostClockReset();
+    }
+    void TearDown() override {
+        hostSetSetting("SERIAL_COM9", nullptr);
+        hostClockReset();
+        removeTree(m_dir);
+    }
+    std::string writeCapture(const std::string& bytes) {
+        std::string path = m_dir + "/capture.log";
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static void setTimeouts(HostSerial port, uint32_t interval, uint32_t multiplier, uint32_t constant) {
+        HostSerialTimeouts t = {interval, multiplier, constant, 0, 0};
+        ASSERT_TRUE(hostSerialSetTimeouts(port, &t));
+    }
+    static void setBaud(HostSerial port, uint32_t baud) {
+        HostSerialState s;
+        ASSERT_TRUE(hostSerialGetState(port, &s));
+        s.baudRate = baud;
+        s.byteSize = 8;
+        s.parity = HOST_NOPARITY;
+        s.stopBits = HOST_ONESTOPBIT;
+        ASSERT_TRUE(hostSerialSetState(port, &s));
+    }
+    static std::string readAll(HostSerial port, uint32_t limit = 1 << 20) {
+        std::string out;
+        char buf[512];
+        for (;;) {
+            uint32_t got = 0;
+            if (!hostSerialRead(port, buf, sizeof buf, &got) || got == 0 || out.size() > limit) break;
+            out.append(buf, got);
+        }
+        return out;
+    }
+    std::string m_dir;
+};
+
+}  // namespace
+
+TEST_F(SerialTest, CaptureLeavesOutCommentLinesButNotHashBytesOfBinaryFrames) {
+    const std::string binary = std::string("\xA0\xA2\x00\x02\x0A\n#\x00\x01\xB0\xB3", 11);
+    const std::string file = "# Name: test\n#\n$GPGGA,1*00\r\n# a note\n" + binary + "\n#tail";
+    std::string path = writeCapture(file);
+    std::string stream;
+    ASSERT_TRUE(hostSerialLoadCapture(path, &stream));
+    EXPECT_EQ(stream, "$GPGGA,1*00\r\n" + binary + "\n");
+    EXPECT_FALSE(hostSerialLoadCapture(m_dir + "/missing.log", &stream));
+
+    // The real binary recordings keep every frame byte: count their frames.
+    std::string sirf;
+    ASSERT_TRUE(hostSerialLoadCapture(capturesDir() + "/gps/sirf2.log", &sirf));
+    ASSERT_FALSE(sirf.empty());
+    EXPECT_EQ(sirf.substr(0, 2), "\xA0\xA2");
+    EXPECT_EQ(sirf.find("# Name"), std::string::npos);
+    EXPECT_EQ(sirf.find("BSD terms"), std::string::npos);
+}
+
+TEST_F(SerialTest, PortsAreMappedBySettingAndOpenedExclusively) {
+    hostSetLastError(0);
+    EXPECT_EQ(hostSerialOpen(u"COM9:"), HOST_INVALID_SERIAL);
+    EXPECT_EQ(hostGetLastError(), HOST_ERROR_FILE_NOT_FOUND);
+
+    hostSetSetting("SERIAL_COM9", (m_dir + "/missing.log").c_str());
+    EXPECT_EQ(hostSerialOpen(u"COM9:"), HOST_INVALID_SERIAL);
+    EXPECT_EQ(hostGetLastError(), HOST_ERROR_FILE_NOT_FOUND);
+
+    hostSetSetting("SERIAL_COM9", writeCapture("$X\n").c_str());
+    HostSerial a = hostSerialOpen(u"com9:");  // names are not case-sensitive
+    ASSERT_NE(a, HOST_INVALID_SERIAL);
+    EXPECT_EQ(hostSerialOpen(u"COM9:"), HOST_INVALID_SERIAL);
+    EXPECT_EQ(hostGetLastError(), HOST_ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(hostSerialClose(a));
+    EXPECT_FALSE(hostSerialClose(a));
+    HostSerial b = hostSerialOpen(u"COM9:");
+    EXPECT_NE(b, HOST_INVALID_SERIAL);
+    hostSerialClose(b);
+}
+
+TEST_F(SerialTest, CaptureArrivesAtTheLinePaceOnTheDeviceClock) {
+    hostSetSetting("SERIAL_COM9", ("capture:" + writeCapture(std::string(5000, 'x'))).c_str());
+    HostSerial port = hostSerialOpen(u"COM9:");
+    ASSERT_NE(port, HOST_INVALID_SERIAL);
+    setBaud(port, 4800);
+    setTimeouts(port, HOST_MAXDWORD, 0, 0);  // return at once
+    std::string first = readAll(port);
+    EXPECT_LT(first.size(), 50u);
+    hostClockAdvance(1000);  // 480 bytes a second at 4800 baud
+    std::string second = readAll(port);
+    EXPECT_GE(first.size() + second.size(), 480u);
+    EXPECT_LT(first.size() + second.size(), 560u);
+
+    // A purge drops what has arrived and not been read.
+    hostClockAdvance(1000);
+    EXPECT_TRUE(hostSerialPurge(port, HOST_PURGE_RXCLEAR));
+    EXPECT_LT(readAll(port).size(), 50u);
+    hostSerialClose(port);
+}
+
+TEST_F(SerialTest, ReadWaitsForTheFirstByteUpToTheConstant) {
+    hostClockSetSpeed(50);
+    hostSetSetting("SERIAL_COM9", writeCapture("$ABC\r\n").c_str());
+    HostSerial port = hostSerialOpen(u"COM9:");
+    ASSERT_NE(port, HOST_INVALID_SERIAL);
+    setBaud(port, 115200);
+    setTimeouts(port, HOST_MAXDWORD, HOST_MAXDWORD, 500);
+    char buf[80];
+    uint32_t got = 0;
+    std::string text;
+    uint32_t start = hostTickCount();
+    while (text.size() < 6 && hostTickCount() - start < 2000) {
+        ASSERT_TRUE(hostSerialRead(port, buf, sizeof buf, &got));
+        text.append(buf, got);
+    }
+    EXPECT_EQ(text, "$ABC\r\n");
+    // The recording is over: a read waits out the 500 ms and returns nothing.
+    start = hostTickCount();
+    ASSERT_TRUE(hostSerialRead(port, buf, sizeof buf, &got));
+    EXPECT_EQ(got, 0u);
+    EXPECT_GE(hostTickCount() - start, 500u);
+    hostSerialClose(port);
+}
+
+TEST_F(SerialTest, WritesAreKeptPerPort) {
+    hostSerialClearWritten(u"COM9:");
+    hostSetSetting("SERIAL_COM9", writeCapture("").c_str());
+    HostSerial port = hostSerialOpen(u"COM9:");
+    ASSERT_NE(port, HOST_INVALID_SERIAL);
+    uint32_t done = 0;
+    EXPECT_TRUE(hostSerialWrite(port, "$PSRF", 5, &done));
+    EXPECT_EQ(done, 5u);
+    hostSerialClose(port);
+    port = hostSerialOpen(u"COM9:");
+    EXPECT_TRUE(hostSerialWrite(port, "115", 3, &done));
+    hostSerialClose(port);
+    EXPECT_EQ(hostSerialWritten(u"COM9:"), "$PSRF115");
+    hostSerialClearWritten(u"COM9:");
+    EXPECT_EQ(hostSerialWritten(u"COM9:"), "");
+}
+
+TEST_F(SerialTest, TerminalBackendOverAPseudoTerminal) {
+    CHostPty pty;
+    ASSERT_TRUE(pty.IsOpen());
+    hostSetSetting("SERIAL_COM9", pty.DevicePath().c_str());
+    HostSerial port = hostSerialOpen(u"COM9:");
+    ASSERT_NE(port, HOST_INVALID_SERIAL);
+    EXPECT_EQ(hostSerialOpen(u"COM9:"), HOST_INVALID_SERIAL);
+    setBaud(port, 4800);
+    HostSerialState state;
+    ASSERT_TRUE(hostSerialGetState(port, &state));
+    EXPECT_EQ(state.baudRate, 4800u);
+    HostSerialState odd = state;
+    odd.baudRate = 12345;
+    hostSetLastError(0);
+    EXPECT_FALSE(hostSerialSetState(port, &odd));
+    EXPECT_EQ(hostGetLastError(), HOST_ERROR_INVALID_PARAMETER);
+
+    setTimeouts(port, HOST_MAXDWORD, HOST_MAXDWORD, 500);
+    // Raw: a carriage return stays one, nothing is echoed.
+    ASSERT_TRUE(pty.Send("$GPGGA\r\n"));
+    std::string text;
+    char buf[80];
+    for (int i = 0; i < 20 && text.size() < 8; ++i) {
+        uint32_t got = 0;
+        ASSERT_TRUE(hostSerialRead(port, buf, sizeof buf, &got));
+        text.append(buf, got);
+    }
+    EXPECT_EQ(text, "$GPGGA\r\n");
+    uint32_t done = 0;
+    ASSERT_TRUE(hostSerialWrite(port, "$PSRF115,0*3E\r\n", 15, &done));
+    EXPECT_EQ(pty.Receive(2000), "$PSRF115,0*3E\r\n");
+
+    // Nothing waiting: the read returns empty after its time-out.
+    hostClockSetSpeed(50);
+    uint32_t got = 1;
+    ASSERT_TRUE(hostSerialRead(port, buf, sizeof buf, &got));
+    EXPECT_EQ(got, 0u);
+    hostSerialClose(port);
+}
+
+TEST_F(SerialTest, ADeadLineFailsReadsAfterTheirTimeOut) {
+    hostClockSetSpeed(50);
+    auto pty = std::make_unique<CHostPty>();
+    ASSERT_TRUE(pty->IsOpen());
+    hostSetSetting("SERIAL_COM9", pty->DevicePath().c_str());
+    HostSerial port = hostSerialOpen(u"COM9:");
+    ASSERT_NE(port, HOST_INVALID_SERIAL);
+    setTimeouts(port, HOST_MAXDWORD, HOST_MAXDWORD, 500);
+    pty.reset();  // the other end goes away
+    char buf[16];
+    for (int i = 0; i < 2; ++i) {
+        uint32_t got = 0;
+        uint32_t start = hostTickCount();
+        bool ok = hostSerialRead(port, buf, sizeof buf, &got);
+        EXPECT_EQ(got, 0u);
+        // Failed or empty, a read of a dead line never returns at once.
+        EXPECT_GE(hostTickCount() - start, 500u) << ok;
+    }
+    hostSerialClose(port);
+}
