@@ -175,10 +175,10 @@ void CSurface::FillRect(int32_t x, int32_t y, int32_t w, int32_t h, Rgb565 colou
 }
 
 void CSurface::Clear(Rgb565 colour, int32_t mode, int32_t imageSet, int32_t imageIndex) {
-    (void)imageSet;
-    (void)imageIndex;
-    if (mode == 5) return;  // a tiled picture: drawn by the image operations
-    FillRect(0, 0, LogicalWidth(), LogicalHeight(), colour);
+    if (mode == 5)
+        TileImage(imageSet, imageIndex);
+    else
+        FillRect(0, 0, LogicalWidth(), LogicalHeight(), colour);
 }
 
 // ---- One-pixel line ---------------------------------------------------------
