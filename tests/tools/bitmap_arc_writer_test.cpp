@@ -48,7 +48,9 @@ TEST(BitmapArcWriter, LaysOutDirectoryImagesAndMasks) {
     for (size_t i = 0; i < 4096; ++i) {
         const bool name = i >= 16 && i < 136 && (i - 16) % 60 < 6;
         const bool offset = i >= 16 && i < 136 && (i - 16) % 60 >= 52 && (i - 16) % 60 < 56;
-        if (i != 12 && !name && !offset) ASSERT_EQ(b[i], 0) << i;
+        if (i != 12 && !name && !offset) {
+            ASSERT_EQ(b[i], 0) << i;
+        }
     }
     const uint32_t menu = u32(b, 16 + 52), common = u32(b, 76 + 52);
     EXPECT_EQ(menu, 4096u);
