@@ -273,22 +273,6 @@ void CSurface::BlendRectRaw(int32_t x, int32_t y, int32_t w, int32_t h, Rgb565 c
         table.Apply(RawAddress(static_cast<int32_t>(left), static_cast<int32_t>(row)), count);
 }
 
-void uiBlendPixel(uint8_t blue, uint8_t green, uint8_t red, Rgb565* pixel, int32_t alpha) {
-    const int64_t oldRed = uiRed8(*pixel), oldGreen = uiGreen8(*pixel), oldBlue = uiBlue8(*pixel);
-    // >> on a negative value is an arithmetic shift (C++20).
-    *pixel = uiPackRgb565(static_cast<int32_t>(((red - oldRed) * alpha + oldRed * 256) >> 8),
-                          static_cast<int32_t>(((green - oldGreen) * alpha + oldGreen * 256) >> 8),
-                          static_cast<int32_t>(((blue - oldBlue) * alpha + oldBlue * 256) >> 8));
-}
-
-void uiBlendPixel4444(const uint16_t* colour, Rgb565* pixel) {
-    const uint16_t c = *colour;
-    // The alpha nibble times 16 tops out at 240: even an opaque colour keeps
-    // 16/256 of the old pixel, as the pictures were made for.
-    uiBlendPixel(static_cast<uint8_t>((c & 0x000F) << 4), static_cast<uint8_t>(c & 0x00F0),
-                 static_cast<uint8_t>((c >> 4) & 0x00F0), pixel, (c >> 8) & 0x00F0);
-}
-
 // ---- Shared routines ------------------------------------------------------------
 
 namespace {

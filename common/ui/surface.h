@@ -248,7 +248,20 @@ inline void uiPutPixel(CSurface* surface, int32_t x, int32_t y, Rgb565 colour) {
 int32_t uiClipSegment(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, int32_t xMax, int32_t yMax);
 // Floor of the square root; 0 for negative n.
 int32_t uiIntSqrt(int32_t n);
-// Blends the pixel toward the colour (8-bit channels) by alpha / 256.
-void uiBlendPixel(uint8_t blue, uint8_t green, uint8_t red, Rgb565* pixel, int32_t alpha);
+// Blends the pixel toward the colour (8-bit channels) by alpha / 256. Inline:
+// pictures with alpha call it for every pixel.
+inline void uiBlendPixel(uint8_t blue, uint8_t green, uint8_t red, Rgb565* pixel, int32_t alpha) {
+    const int64_t oldRed = uiRed8(*pixel), oldGreen = uiGreen8(*pixel), oldBlue = uiBlue8(*pixel);
+    // >> on a negative value is an arithmetic shift (C++20).
+    *pixel = uiPackRgb565(static_cast<int32_t>(((red - oldRed) * alpha + oldRed * 256) >> 8),
+                          static_cast<int32_t>(((green - oldGreen) * alpha + oldGreen * 256) >> 8),
+                          static_cast<int32_t>(((blue - oldBlue) * alpha + oldBlue * 256) >> 8));
+}
 // Blends the pixel toward an ARGB4444 colour by its own alpha (nibble x 16).
-void uiBlendPixel4444(const uint16_t* colour, Rgb565* pixel);
+inline void uiBlendPixel4444(const uint16_t* colour, Rgb565* pixel) {
+    const uint16_t c = *colour;
+    // The alpha nibble times 16 tops out at 240: even an opaque colour keeps
+    // 16/256 of the old pixel, as the pictures were made for.
+    uiBlendPixel(static_cast<uint8_t>((c & 0x000F) << 4), static_cast<uint8_t>(c & 0x00F0),
+                 static_cast<uint8_t>((c >> 4) & 0x00F0), pixel, (c >> 8) & 0x00F0);
+}

@@ -1,6 +1,7 @@
 // Pictures of the bitmap archive drawn on a surface.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/ui/image_archive.h"
@@ -41,11 +42,36 @@ inline Rgb565 from4444(uint16_t c) {
 
 enum class MaskUse { Honour, Ignore };
 
-// Walks the part of the picture inside the view, calling put(destination,
-// column, row) for each pixel to draw: columns step along the logical x
-// (down the buffer on a turned view), rows along the logical y.
-template <MaskUse maskUse, class Put>
-void walkImage(CSurface& surface, int32_t x, int32_t y, const ImageEntry& image, Put put) {
+// One row of a mask, read many bits at a time: bit i mod 8 of byte i / 8 is
+// column i, which is a little-endian word's bit order.
+struct MaskRow {
+    const uint8_t* bytes;
+    int64_t size;       // bytes in the row
+    int64_t endColumn;  // columns from here on count as not drawn
+
+    // Columns that Bits(column) covers.
+    int64_t Window(int64_t column) const { return std::min<int64_t>(64 - (column & 7), endColumn - column); }
+    // The drawn bits of the window from column, bit 0 first; 0 beyond it.
+    uint64_t Bits(int64_t column) const {
+        const int64_t at = column >> 3;
+        uint64_t word = 0;
+        if (size - at >= 8)
+            std::memcpy(&word, bytes + at, 8);
+        else
+            std::memcpy(&word, bytes + at, static_cast<size_t>(size - at));
+        word >>= column & 7;
+        const int64_t window = Window(column);
+        return window < 64 ? word & ((uint64_t{1} << window) - 1) : word;
+    }
+};
+
+// Walks the part of the picture inside the view, calling run(destination,
+// step, source index, count) for each run of pixels to draw in a row: the
+// picture's pixels index .. index + count - 1 go to destination, destination
+// + step, ... Columns step along the logical x (down the buffer on a turned
+// view), rows along the logical y.
+template <MaskUse maskUse, class Run>
+void walkImage(CSurface& surface, int32_t x, int32_t y, const ImageEntry& image, Run run) {
     const int64_t width = surface.LogicalWidth(), height = surface.LogicalHeight();
     if (x >= width || y >= height || !surface.Pixels()) return;
     const int64_t firstColumn = x < 0 ? -int64_t{x} : 0, firstRow = y < 0 ? -int64_t{y} : 0;
@@ -57,50 +83,67 @@ void walkImage(CSurface& surface, int32_t x, int32_t y, const ImageEntry& image,
     const int64_t maskRow = uiImageMaskRowBytes(image.width);
     Rgb565* rowStart = surface.PixelAddress(static_cast<int32_t>(x + firstColumn), static_cast<int32_t>(y + firstRow));
     for (int64_t row = firstRow; row < endRow; ++row, rowStart += rowStep) {
-        Rgb565* out = rowStart;
+        const int64_t source = row * image.width;
         if constexpr (maskUse == MaskUse::Ignore) {
-            for (int64_t column = firstColumn; column < endColumn; ++column, out += columnStep) put(out, column, row);
+            run(rowStart, columnStep, source + firstColumn, endColumn - firstColumn);
         } else {
-            const uint8_t* mask = image.mask + row * maskRow;
+            const MaskRow mask{image.mask + row * maskRow, maskRow, endColumn};
             int64_t column = firstColumn;
             while (column < endColumn) {
-                const uint8_t bits = mask[column >> 3];
-                // Whole bytes of the mask at once: empty ones are skipped,
-                // full ones drawn without looking at each bit.
-                if ((column & 7) == 0 && column + 8 <= endColumn && (bits == 0 || bits == 0xFF)) {
-                    if (bits)
-                        for (int i = 0; i < 8; ++i) put(out + i * columnStep, column + i, row);
-                    out += 8 * columnStep;
-                    column += 8;
-                    continue;
+                // Up to the next drawn pixel, then to the end of its run,
+                // up to 57 columns a step.
+                for (uint64_t bits; column < endColumn; column += mask.Window(column)) {
+                    if ((bits = mask.Bits(column)) != 0) {
+                        column += std::countr_zero(bits);
+                        break;
+                    }
                 }
-                if (bits >> (column & 7) & 1) put(out, column, row);
-                out += columnStep;
-                ++column;
+                const int64_t runStart = column;
+                while (column < endColumn) {
+                    const int64_t window = mask.Window(column), ones = std::countr_one(mask.Bits(column));
+                    column += ones;
+                    if (ones < window) break;
+                }
+                if (column > runStart)
+                    run(rowStart + (runStart - firstColumn) * columnStep, columnStep, source + runStart,
+                        column - runStart);
             }
         }
+    }
+}
+
+// Calls pixel(destination, i) for the count pixels of a run; a run along a
+// buffer row (step 1) is a plain loop the compiler can widen.
+template <class Pixel>
+inline void eachPixel(Rgb565* out, intptr_t step, int64_t count, Pixel pixel) {
+    if (step == 1) {
+        for (int64_t i = 0; i < count; ++i) pixel(out[i], i);
+    } else {
+        for (int64_t i = 0; i < count; ++i) pixel(out[i * step], i);
     }
 }
 
 // The picture converted to RGB565, drawn where its mask allows (or everywhere).
 template <MaskUse maskUse>
 void copyImage(CSurface& surface, int32_t x, int32_t y, const ImageEntry& image) {
-    const int64_t w = image.width;
     switch (image.type) {
         case UI_IMAGE_RGB565:
         case UI_IMAGE_RGB565_MASKED:
-            walkImage<maskUse>(surface, x, y, image, [src = pixels16(image), w](Rgb565* out, int64_t c, int64_t r) {
-                *out = src[r * w + c];
+            walkImage<maskUse>(surface, x, y, image, [src = pixels16(image)](Rgb565* out, intptr_t step, int64_t at, int64_t count) {
+                if (step == 1)
+                    std::memcpy(out, src + at, static_cast<size_t>(count) * sizeof(Rgb565));
+                else
+                    eachPixel(out, step, count, [&](Rgb565& o, int64_t i) { o = src[at + i]; });
             });
             break;
         case UI_IMAGE_ARGB4444:
-            walkImage<maskUse>(surface, x, y, image, [src = pixels16(image), w](Rgb565* out, int64_t c, int64_t r) {
-                *out = from4444(src[r * w + c]);
+            walkImage<maskUse>(surface, x, y, image, [src = pixels16(image)](Rgb565* out, intptr_t step, int64_t at, int64_t count) {
+                eachPixel(out, step, count, [&](Rgb565& o, int64_t i) { o = from4444(src[at + i]); });
             });
             break;
         case UI_IMAGE_BGRA32:
-            walkImage<maskUse>(surface, x, y, image, [src = image.pixels, w](Rgb565* out, int64_t c, int64_t r) {
-                *out = fromBgra(src + (r * w + c) * 4);
+            walkImage<maskUse>(surface, x, y, image, [src = image.pixels](Rgb565* out, intptr_t step, int64_t at, int64_t count) {
+                eachPixel(out, step, count, [&](Rgb565& o, int64_t i) { o = fromBgra(src + (at + i) * 4); });
             });
             break;
         default:
@@ -172,19 +215,22 @@ void CSurface::DrawMaskedImage(int32_t x, int32_t y, const ImageEntry* image) {
 
 void CSurface::DrawAlphaImage(int32_t x, int32_t y, const ImageEntry* image) {
     if (!image || !image->mask) return;
-    const int64_t w = image->width;
     switch (image->type) {
         case UI_IMAGE_ARGB4444:
             walkImage<MaskUse::Honour>(*this, x, y, *image,
-                                       [src = pixels16(*image), w](Rgb565* out, int64_t c, int64_t r) {
-                                           uiBlendPixel4444(&src[r * w + c], out);
+                                       [src = pixels16(*image)](Rgb565* out, intptr_t step, int64_t at, int64_t count) {
+                                           eachPixel(out, step, count,
+                                                     [&](Rgb565& o, int64_t i) { uiBlendPixel4444(&src[at + i], &o); });
                                        });
             break;
         case UI_IMAGE_BGRA32:
-            walkImage<MaskUse::Honour>(*this, x, y, *image, [src = image->pixels, w](Rgb565* out, int64_t c, int64_t r) {
-                const uint8_t* p = src + (r * w + c) * 4;
-                uiBlendPixel(p[0], p[1], p[2], out, p[3]);
-            });
+            walkImage<MaskUse::Honour>(*this, x, y, *image,
+                                       [src = image->pixels](Rgb565* out, intptr_t step, int64_t at, int64_t count) {
+                                           eachPixel(out, step, count, [&](Rgb565& o, int64_t i) {
+                                               const uint8_t* p = src + (at + i) * 4;
+                                               uiBlendPixel(p[0], p[1], p[2], &o, p[3]);
+                                           });
+                                       });
             break;
         case UI_IMAGE_RGB565_MASKED:
             copyImage<MaskUse::Honour>(*this, x, y, *image);
