@@ -3,6 +3,8 @@
 // counter "x_blit" is the drawing's time over the copy's (1.0 = as fast as
 // copying that rectangle).
 
+#include "common/ui/canvas.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/canvas.h"
 #include "common/ui/font_manager.h"
 #include "common/ui/image_archive.h"
 #include "host/host_settings.h"
@@ -30,7 +31,9 @@ struct Fixture {
     std::vector<Rgb565> source = std::vector<Rgb565>(240 * 400);
 
     Fixture() {
-        root = (std::filesystem::temp_directory_path() / ("tq_bench_canvas_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))).string();
+        root = (std::filesystem::temp_directory_path() /
+                ("tq_bench_canvas_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
+                   .string();
         std::filesystem::create_directories(root);
         hostSetDeviceRoot(root);
         std::vector<uint8_t> rgba;
@@ -91,8 +94,8 @@ void runAgainstBlit(benchmark::State& state, int w, int h, Draw draw) {
         draw();
         benchmark::ClobberMemory();
     }
-    const double ns =
-        std::chrono::duration<double, std::nano>(Clock::now() - start).count() / static_cast<double>(state.iterations());
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+                      static_cast<double>(state.iterations());
     state.counters["area"] = w * h;
     state.counters["blit_ns"] = blitNanoseconds(w, h);
     state.counters["x_blit"] = ns / blitNanoseconds(w, h);
@@ -116,7 +119,12 @@ void BM_DrawImage(benchmark::State& state) {
             f.canvas.DrawImage(10, 10, f.set, type);
     });
 }
-BENCHMARK(BM_DrawImage)->Arg(UI_IMAGE_RGB565)->Arg(UI_IMAGE_RGB565_MASKED)->Arg(UI_IMAGE_ARGB4444)->Arg(UI_IMAGE_BGRA32)->ArgName("type");
+BENCHMARK(BM_DrawImage)
+    ->Arg(UI_IMAGE_RGB565)
+    ->Arg(UI_IMAGE_RGB565_MASKED)
+    ->Arg(UI_IMAGE_ARGB4444)
+    ->Arg(UI_IMAGE_BGRA32)
+    ->ArgName("type");
 
 void BM_DrawMaskedImage_Argb4444(benchmark::State& state) {
     Fixture& f = fixture();

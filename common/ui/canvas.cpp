@@ -105,7 +105,8 @@ void CCanvas::Present(int32_t drawBusy, int32_t x, int32_t y) {
     if (!m_window || !m_bits) return;
     HostOverlay overlay{};
     const bool withIcon = drawBusy && m_busyIcon && m_busyIcon->pixels;
-    if (withIcon) overlay = HostOverlay{m_busyIcon->pixels, m_busyIcon->mask, m_busyIcon->width, m_busyIcon->height, x, y};
+    if (withIcon)
+        overlay = HostOverlay{m_busyIcon->pixels, m_busyIcon->mask, m_busyIcon->width, m_busyIcon->height, x, y};
     hostWindowPresent(m_window, m_bits, Stride() * 2, withIcon ? &overlay : nullptr);
 }
 

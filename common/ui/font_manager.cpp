@@ -6,8 +6,7 @@
 int32_t uiRotatedFontSize = 12;
 CFontManager* theFontManager = nullptr;
 
-const char* const uiFontFamilyKeys[UI_FONT_FAMILY_COUNT] = {"VL_GOTHIC_N", "VL_GOTHIC_B", "VERA_SANS_N",
-                                                            "VERA_SANS_B"};
+const char* const uiFontFamilyKeys[UI_FONT_FAMILY_COUNT] = {"VL_GOTHIC_N", "VL_GOTHIC_B", "VERA_SANS_N", "VERA_SANS_B"};
 
 namespace {
 
@@ -74,8 +73,8 @@ FontHandle CFontManager::Open(const char* familyKey) {
     if (!family) return -1;
     FontSizeEntry* entry = GetSize(family, UI_FONT_OPEN_SIZE, UI_FONT_OPEN_SIZE);
     if (!entry) return -1;
-    auto free = std::find_if(m_handles.begin(), m_handles.end(),
-                             [](const HandleRecord& r) { return !r.entry && !r.family; });
+    auto free =
+        std::find_if(m_handles.begin(), m_handles.end(), [](const HandleRecord& r) { return !r.entry && !r.family; });
     if (free == m_handles.end()) free = m_handles.insert(m_handles.end(), HandleRecord{});
     free->entry = entry;
     free->family = family;

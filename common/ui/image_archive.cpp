@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstring>
 #include <new>
-#include <vector>
 
 // Pixels are read from the file straight into the memory they are drawn from.
 static_assert(std::endian::native == std::endian::little, "the archive's pixels are little-endian");
@@ -27,7 +26,7 @@ bool readAt(PlatFile file, int64_t position, void* out, int64_t count) {
 struct ImagePlace {
     int64_t filePosition;  // its pixels
     int64_t memoryOffset;
-    int64_t bytes;         // pixels and mask
+    int64_t bytes;  // pixels and mask
 };
 
 }  // namespace
@@ -52,9 +51,8 @@ int32_t ImageSet::Read(PlatFile file, uint32_t offset) {
     if (imageCount > (fileSize - position) / UI_ARC_IMAGE_HEADER_SIZE) return -1;
 
     entries.reset(new (std::nothrow) ImageEntry[imageCount]);
-    std::vector<ImagePlace> places;
-    if (!entries) return -1;
-    places.reserve(imageCount);
+    std::unique_ptr<ImagePlace[]> places(new (std::nothrow) ImagePlace[imageCount]);
+    if (!entries || !places) return -1;
     int64_t total = 0;
     for (uint32_t i = 0; i < imageCount; ++i) {
         uint8_t header[UI_ARC_IMAGE_HEADER_SIZE];
@@ -77,7 +75,7 @@ int32_t ImageSet::Read(PlatFile file, uint32_t offset) {
         entry.width = static_cast<int32_t>(width);
         entry.height = static_cast<int32_t>(height);
         entry.type = static_cast<int32_t>(type);
-        places.push_back({position, total, pixels + mask});
+        places[i] = ImagePlace{position, total, pixels + mask};
         total += pixels + mask;
         position += pixels + mask;
     }
@@ -114,8 +112,8 @@ void ImageSet::Free() {
 CImageArchive::CImageArchive(const char* path) {
     theImageArchive = this;
     if (!path) return;
-    m_file = platFileOpenUtf8(path, HOST_GENERIC_READ, HOST_FILE_SHARE_READ, HOST_OPEN_EXISTING,
-                              HOST_FILE_ATTRIBUTE_NORMAL);
+    m_file =
+        platFileOpenUtf8(path, HOST_GENERIC_READ, HOST_FILE_SHARE_READ, HOST_OPEN_EXISTING, HOST_FILE_ATTRIBUTE_NORMAL);
     if (m_file == PLAT_INVALID_FILE) {
         platLogLastError(path);
         return;

@@ -31,8 +31,8 @@ constexpr int32_t UI_ARC_DIRECTORY_SIZE = 4096;
 constexpr int32_t UI_ARC_SET_COUNT_AT = 12;
 constexpr int32_t UI_ARC_ENTRIES_AT = 16;
 constexpr int32_t UI_ARC_ENTRY_SIZE = 60;
-constexpr int32_t UI_ARC_NAME_SIZE = 52;       // the name and its NUL
-constexpr int32_t UI_ARC_SET_OFFSET_AT = 52;   // inside an entry
+constexpr int32_t UI_ARC_NAME_SIZE = 52;      // the name and its NUL
+constexpr int32_t UI_ARC_SET_OFFSET_AT = 52;  // inside an entry
 constexpr int32_t UI_ARC_MAX_SETS = (UI_ARC_DIRECTORY_SIZE - UI_ARC_ENTRIES_AT) / UI_ARC_ENTRY_SIZE;  // 68
 constexpr int32_t UI_ARC_IMAGE_HEADER_SIZE = 12;
 // Larger pictures are taken for a damaged file: no screen or map needs them,

@@ -33,7 +33,9 @@ private:
 
 inline const uint16_t* pixels16(const ImageEntry& image) { return reinterpret_cast<const uint16_t*>(image.pixels); }
 
-inline Rgb565 fromBgra(const uint8_t* p) { return static_cast<Rgb565>((p[2] & 0xF8) << 8 | (p[1] & 0xFC) << 3 | p[0] >> 3); }
+inline Rgb565 fromBgra(const uint8_t* p) {
+    return static_cast<Rgb565>((p[2] & 0xF8) << 8 | (p[1] & 0xFC) << 3 | p[0] >> 3);
+}
 
 // Each 4-bit channel lands in the top bits of its field.
 inline Rgb565 from4444(uint16_t c) {
@@ -129,22 +131,25 @@ void copyImage(CSurface& surface, int32_t x, int32_t y, const ImageEntry& image)
     switch (image.type) {
         case UI_IMAGE_RGB565:
         case UI_IMAGE_RGB565_MASKED:
-            walkImage<maskUse>(surface, x, y, image, [src = pixels16(image)](Rgb565* out, intptr_t step, int64_t at, int64_t count) {
-                if (step == 1)
-                    std::memcpy(out, src + at, static_cast<size_t>(count) * sizeof(Rgb565));
-                else
-                    eachPixel(out, step, count, [&](Rgb565& o, int64_t i) { o = src[at + i]; });
-            });
+            walkImage<maskUse>(surface, x, y, image,
+                               [src = pixels16(image)](Rgb565* out, intptr_t step, int64_t at, int64_t count) {
+                                   if (step == 1)
+                                       std::memcpy(out, src + at, static_cast<size_t>(count) * sizeof(Rgb565));
+                                   else
+                                       eachPixel(out, step, count, [&](Rgb565& o, int64_t i) { o = src[at + i]; });
+                               });
             break;
         case UI_IMAGE_ARGB4444:
-            walkImage<maskUse>(surface, x, y, image, [src = pixels16(image)](Rgb565* out, intptr_t step, int64_t at, int64_t count) {
-                eachPixel(out, step, count, [&](Rgb565& o, int64_t i) { o = from4444(src[at + i]); });
-            });
+            walkImage<maskUse>(
+                surface, x, y, image, [src = pixels16(image)](Rgb565* out, intptr_t step, int64_t at, int64_t count) {
+                    eachPixel(out, step, count, [&](Rgb565& o, int64_t i) { o = from4444(src[at + i]); });
+                });
             break;
         case UI_IMAGE_BGRA32:
-            walkImage<maskUse>(surface, x, y, image, [src = image.pixels](Rgb565* out, intptr_t step, int64_t at, int64_t count) {
-                eachPixel(out, step, count, [&](Rgb565& o, int64_t i) { o = fromBgra(src + (at + i) * 4); });
-            });
+            walkImage<maskUse>(
+                surface, x, y, image, [src = image.pixels](Rgb565* out, intptr_t step, int64_t at, int64_t count) {
+                    eachPixel(out, step, count, [&](Rgb565& o, int64_t i) { o = fromBgra(src + (at + i) * 4); });
+                });
             break;
         default:
             break;
@@ -168,26 +173,30 @@ void CSurface::GetImageSize(ImageSetHandle handle, int32_t index, int32_t* width
     if (height) *height = image ? image->height : 0;
 }
 
-void CSurface::DrawImage(int32_t x, int32_t y, ImageSetHandle handle, int32_t index) {
+namespace {
+
+// A picture of a set: without mask as a block copy, with one by the given
+// masked drawing; the set is held while it is drawn.
+void drawPicture(CSurface& surface, int32_t x, int32_t y, ImageSetHandle handle, int32_t index,
+                 void (CSurface::*drawMasked)(int32_t, int32_t, const ImageEntry*)) {
     if (index < 0) return;
     HeldImageSet set(handle);
     const ImageEntry* image = set.Image(index);
     if (!image) return;
     if (image->mask)
-        DrawMaskedImage(x, y, image);
+        (surface.*drawMasked)(x, y, image);
     else
-        Blit(x, y, 0, 0, image->width, image->height, pixels16(*image), image->width * 2);
+        surface.Blit(x, y, 0, 0, image->width, image->height, pixels16(*image), image->width * 2);
+}
+
+}  // namespace
+
+void CSurface::DrawImage(int32_t x, int32_t y, ImageSetHandle handle, int32_t index) {
+    drawPicture(*this, x, y, handle, index, &CSurface::DrawMaskedImage);
 }
 
 void CSurface::DrawImageBlended(int32_t x, int32_t y, ImageSetHandle handle, int32_t index) {
-    if (index < 0) return;
-    HeldImageSet set(handle);
-    const ImageEntry* image = set.Image(index);
-    if (!image) return;
-    if (image->mask)
-        DrawAlphaImage(x, y, image);
-    else
-        Blit(x, y, 0, 0, image->width, image->height, pixels16(*image), image->width * 2);
+    drawPicture(*this, x, y, handle, index, &CSurface::DrawAlphaImage);
 }
 
 void CSurface::TileImage(ImageSetHandle handle, int32_t index) {
@@ -217,11 +226,10 @@ void CSurface::DrawAlphaImage(int32_t x, int32_t y, const ImageEntry* image) {
     if (!image || !image->mask) return;
     switch (image->type) {
         case UI_IMAGE_ARGB4444:
-            walkImage<MaskUse::Honour>(*this, x, y, *image,
-                                       [src = pixels16(*image)](Rgb565* out, intptr_t step, int64_t at, int64_t count) {
-                                           eachPixel(out, step, count,
-                                                     [&](Rgb565& o, int64_t i) { uiBlendPixel4444(&src[at + i], &o); });
-                                       });
+            walkImage<MaskUse::Honour>(
+                *this, x, y, *image, [src = pixels16(*image)](Rgb565* out, intptr_t step, int64_t at, int64_t count) {
+                    eachPixel(out, step, count, [&](Rgb565& o, int64_t i) { uiBlendPixel4444(&src[at + i], &o); });
+                });
             break;
         case UI_IMAGE_BGRA32:
             walkImage<MaskUse::Honour>(*this, x, y, *image,

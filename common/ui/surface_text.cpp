@@ -80,8 +80,7 @@ int32_t CSurface::SetFontAngle(FontHandle handle, int32_t angle) {
     return theFontManager->SetAngle(handle, angle);
 }
 
-void CSurface::MeasureText(const char16_t* text, int32_t length, FontHandle handle, int32_t* width,
-                           int32_t* height) {
+void CSurface::MeasureText(const char16_t* text, int32_t length, FontHandle handle, int32_t* width, int32_t* height) {
     int w = 0, h = 0;
     if (text && length >= 1 && theFontManager && m_context) {
         if (HostFont* font = readHandle(handle).font) hostTextExtent(font, text, length, &w, &h);
@@ -146,8 +145,7 @@ HostRect wholeView(const CSurface& view) { return HostRect{0, 0, view.Width(), v
 
 }  // namespace
 
-void CSurface::DrawText(int32_t x, int32_t y, const char16_t* text, int32_t length, FontHandle handle,
-                        Rgb565 colour) {
+void CSurface::DrawText(int32_t x, int32_t y, const char16_t* text, int32_t length, FontHandle handle, Rgb565 colour) {
     if (!text || length < 1 || !theFontManager || !m_context) return;
     drawThrough(*this, x, int64_t{y} - 1, text, length, readHandle(handle).font, colour, wholeView(*this));
 }
@@ -185,6 +183,7 @@ void CSurface::DrawTextOutlined(int32_t x, int32_t y, const char16_t* text, int3
     HostFont* font = readHandle(handle).font;
     static constexpr int32_t kAround[8][2] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, -1}};
     const HostRect view = wholeView(*this);
-    for (const auto& d : kAround) drawThrough(*this, int64_t{x} + d[0], int64_t{y} + d[1], text, length, font, outline, view);
+    for (const auto& d : kAround)
+        drawThrough(*this, int64_t{x} + d[0], int64_t{y} + d[1], text, length, font, outline, view);
     drawThrough(*this, x, y, text, length, font, colour, view);
 }

@@ -1,10 +1,11 @@
+#include "tools/bitmap_arc_writer.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/ui/image_archive.h"
 #include "tests/support/test_support.h"
-#include "tools/bitmap_arc_writer.h"
 
 namespace {
 
@@ -30,12 +31,13 @@ TEST(BitmapArcWriter, LaysOutDirectoryImagesAndMasks) {
     bgra.bgra = {1, 2, 3, 4};
     // 9 wide: mask rows of 2 bytes; bit i mod 8 of byte i / 8 is column i.
     std::vector<uint8_t> drawn(18, 1);
-    drawn[0] = drawn[3] = 0;      // row 0: columns 0 and 3 left out
-    drawn[9 + 8] = 0;             // row 1: column 8 left out
+    drawn[0] = drawn[3] = 0;  // row 0: columns 0 and 3 left out
+    drawn[9 + 8] = 0;         // row 1: column 8 left out
     const std::vector<BitmapArcSet> sets = {
         {"MENU", {image16(UI_IMAGE_RGB565, 2, 1, {0x1234, 0xABCD}, {}), bgra}},
-        {"COMMON", {image16(UI_IMAGE_ARGB4444, 9, 2, std::vector<uint16_t>(18, 0xF00F), drawn),
-                    image16(UI_IMAGE_RGB565_MASKED, 3, 1, {1, 2, 3}, {})}},
+        {"COMMON",
+         {image16(UI_IMAGE_ARGB4444, 9, 2, std::vector<uint16_t>(18, 0xF00F), drawn),
+          image16(UI_IMAGE_RGB565_MASKED, 3, 1, {1, 2, 3}, {})}},
     };
     std::string error;
     const std::vector<uint8_t> b = toolBuildBitmapArchive(sets, &error);
@@ -135,8 +137,8 @@ TEST(BitmapArcWriter, ReadsBackThroughTheArchive) {
     TempDeviceRoot root;
     std::vector<uint8_t> rgba;
     for (int i = 0; i < 11 * 3; ++i)
-        rgba.insert(rgba.end(), {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i),
-                                 static_cast<uint8_t>(i % 4 ? i * 8 : 0)});
+        rgba.insert(rgba.end(), {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 3),
+                                 static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i % 4 ? i * 8 : 0)});
     std::vector<BitmapArcSet> sets(1, BitmapArcSet{"ALL", {}});
     for (int32_t type : {UI_IMAGE_RGB565, UI_IMAGE_ARGB4444, UI_IMAGE_BGRA32, UI_IMAGE_RGB565_MASKED})
         sets[0].images.push_back(toolMakeImage(type, 11, 3, rgba));
@@ -161,7 +163,8 @@ TEST(BitmapArcWriter, ReadsBackThroughTheArchive) {
         EXPECT_EQ(read.mask != nullptr, written.type != UI_IMAGE_RGB565);
         for (int y = 0; y < 3 && read.mask; ++y)
             for (int x = 0; x < 11; ++x)
-                EXPECT_EQ((read.mask[y * 2 + x / 8] >> (x % 8)) & 1, written.drawn[y * 11 + x] ? 1 : 0) << x << "," << y;
+                EXPECT_EQ((read.mask[y * 2 + x / 8] >> (x % 8)) & 1, written.drawn[y * 11 + x] ? 1 : 0)
+                    << x << "," << y;
     }
     archive.Unlock(h);
 }

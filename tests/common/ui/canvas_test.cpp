@@ -1,4 +1,5 @@
 #include "common/ui/canvas.h"
+
 #include "common/ui/font_manager.h"
 #include "common/ui/image_archive.h"
 #include "host/host_png.h"

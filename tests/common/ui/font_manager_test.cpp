@@ -1,6 +1,7 @@
+#include "common/ui/font_manager.h"
+
 #include <cstring>
 
-#include "common/ui/font_manager.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -111,8 +112,8 @@ TEST_F(FontManager, AnglesPickOneOfSeventyTwoTurnedFonts) {
     struct Row {
         int32_t angle;
         uint32_t reduced;
-    } table[] = {{7, 7},       {360, 0},     {-90, 270},    {-1, 359},         {-360, 0},
-                 {-725, 355},  {719, 359},   {3600005, 5},  {INT32_MIN, 232}, {INT32_MAX, 127}};
+    } table[] = {{7, 7},      {360, 0},   {-90, 270},   {-1, 359},        {-360, 0},
+                 {-725, 355}, {719, 359}, {3600005, 5}, {INT32_MIN, 232}, {INT32_MAX, 127}};
     for (const Row& r : table) {
         SCOPED_TRACE(r.angle);
         ASSERT_EQ(fonts.SetAngle(h, r.angle), 1);

@@ -1,9 +1,10 @@
+#include "common/ui/image_archive.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-#include "common/ui/image_archive.h"
 #include "host/host_clock.h"
 #include "tests/common/ui/image_fixture.h"
 
@@ -16,8 +17,9 @@ uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
 std::vector<BitmapArcSet> sampleSets() {
     return {
         {"MENU", {testImage(UI_IMAGE_RGB565, 3, 1), testImage(UI_IMAGE_BGRA32, 2, 2)}},
-        {"COMMON", {testImage(UI_IMAGE_ARGB4444, 9, 2), testImage(UI_IMAGE_ARGB4444, 8, 3),
-                    testImage(UI_IMAGE_RGB565_MASKED, 10, 1), testImage(UI_IMAGE_RGB565, 0, 0)}},
+        {"COMMON",
+         {testImage(UI_IMAGE_ARGB4444, 9, 2), testImage(UI_IMAGE_ARGB4444, 8, 3),
+          testImage(UI_IMAGE_RGB565_MASKED, 10, 1), testImage(UI_IMAGE_RGB565, 0, 0)}},
         {"EMPTY", {}},
     };
 }
@@ -178,8 +180,8 @@ TEST_F(ImageArchive, DamagedArchivesAreRefused) {
          true},
         {"set offset past the end", [&](auto& b) { toolPutU32(b, menuEntry + UI_ARC_SET_OFFSET_AT, 0x7FFFFFF0); },
          "MENU", false},
-        {"set offset above 2 GB", [&](auto& b) { toolPutU32(b, menuEntry + UI_ARC_SET_OFFSET_AT, 0xFFFFFFFF); },
-         "MENU", false},
+        {"set offset above 2 GB", [&](auto& b) { toolPutU32(b, menuEntry + UI_ARC_SET_OFFSET_AT, 0xFFFFFFFF); }, "MENU",
+         false},
         {"image count the file cannot hold", [&](auto& b) { toolPutU32(b, menu, 0xFFFFFFFF); }, "MENU", false},
         {"one image more than there is", [&](auto& b) { toolPutU32(b, common, 5); }, "COMMON", false},
         {"unknown image type", [&](auto& b) { toolPutU32(b, secondImage, 4); }, "MENU", false},

@@ -46,8 +46,8 @@ Rgb565 expectedAt(int32_t type, bool blended, int px, int py, int x, int y) {
 TEST_F(SurfaceImage, EveryTypeWithAndWithoutBlendAtEdgesAndTurned) {
     struct Place {
         int x, y;
-    } places[] = {{2, 1},   {-4, 0}, {0, -3},    {9, 5},          {-9, -3},       {29, 6},
-                  {30, 0},  {0, 7},  {-26, 0},   {-25, 0},        {INT32_MIN, 0}, {0, INT32_MAX}};
+    } places[] = {{2, 1},  {-4, 0}, {0, -3},  {9, 5},   {-9, -3},       {29, 6},
+                  {30, 0}, {0, 7},  {-26, 0}, {-25, 0}, {INT32_MIN, 0}, {0, INT32_MAX}};
     for (bool rotated : {false, true}) {
         for (int32_t type : kTypes) {
             for (bool blended : {false, true}) {

@@ -84,7 +84,7 @@ TEST_F(SurfaceText, PlacementOfTheThreeDrawingsAndTheUtf8Forms) {
     view->MeasureTextA(many.c_str(), 300, h, &w8, &h8);
     view->MeasureText(first256.c_str(), 256, h, &w16, &h16);
     EXPECT_EQ(w8, w16);
-    view->MeasureTextA("ab\xFF" "cdef", 7, h, &w8, &h8);
+    view->MeasureTextA("ab\377cdef", 7, h, &w8, &h8);
     view->MeasureText(u"ab", 2, h, &w16, &h16);
     EXPECT_EQ(w8, w16);
 }
@@ -144,9 +144,18 @@ TEST_F(SurfaceText, ClippedTextStaysInItsRectangle) {
     const int n = len(text);
     struct Rect {
         int x, y, w, h;
-    } rects[] = {{10, 8, 40, 12}, {-5, -3, 30, 15}, {60, 2, 500, 500}, {0, 0, 80, 30},  {30, 10, 1, 1},
-                 {30, 10, 0, 10}, {30, 10, 10, -1}, {80, 0, 10, 10},   {0, 30, 10, 10}, {-100, -100, 50, 50},
-                 {INT32_MIN, 0, INT32_MAX, 20},    {5, 5, INT32_MAX, INT32_MAX}};
+    } rects[] = {{10, 8, 40, 12},
+                 {-5, -3, 30, 15},
+                 {60, 2, 500, 500},
+                 {0, 0, 80, 30},
+                 {30, 10, 1, 1},
+                 {30, 10, 0, 10},
+                 {30, 10, 10, -1},
+                 {80, 0, 10, 10},
+                 {0, 30, 10, 10},
+                 {-100, -100, 50, 50},
+                 {INT32_MIN, 0, INT32_MAX, 20},
+                 {5, 5, INT32_MAX, INT32_MAX}};
     for (const Rect& r : rects) {
         SCOPED_TRACE(::testing::Message() << r.x << "," << r.y << " " << r.w << "x" << r.h);
         TextView whole(80, 30), cut(80, 30);
@@ -155,7 +164,8 @@ TEST_F(SurfaceText, ClippedTextStaysInItsRectangle) {
         whole->DrawTextClipped(r.x, r.y, 1 << 20, 1 << 20, text, n, h, kInk);
         cut->DrawTextClipped(r.x, r.y, r.w, r.h, text, n, h, kInk);
         const int64_t left = std::max(r.x, 0), top = std::max(r.y, 0);
-        const int64_t right = std::min<int64_t>(int64_t{r.x} + r.w, 80), bottom = std::min<int64_t>(int64_t{r.y} + r.h, 30);
+        const int64_t right = std::min<int64_t>(int64_t{r.x} + r.w, 80),
+                      bottom = std::min<int64_t>(int64_t{r.y} + r.h, 30);
         int wrong = 0;
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 80; ++x) {

@@ -2,11 +2,11 @@
 // A view with a device context over its buffer and a font manager as
 // theFontManager, for the text operations; and ink measured apart from them.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <climits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "common/ui/device_context.h"
 #include "common/ui/font_manager.h"
