@@ -138,12 +138,16 @@ TEST_F(ImageArchive, ReleaseWaitsUntilTheDrawerGivesTheSetBack) {
         archive->Unlock(h);
     });
     while (!taken) std::this_thread::yield();
+    // A slow device clock stretches the release's one-second look-again to
+    // five real seconds, so ending well before that shows the wake-up.
+    hostClockSetSpeed(0.2);
     const auto start = std::chrono::steady_clock::now();
     archive->ReleaseSet(h);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    hostClockReset();
     EXPECT_TRUE(givenBack);
     EXPECT_EQ(archive->Lock(h), nullptr);
-    // Woken by the give-back rather than a whole polling second later.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_LT(waited, std::chrono::milliseconds(2500));
     drawer.join();
 }
 
