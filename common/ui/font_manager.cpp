@@ -16,21 +16,21 @@ constexpr int32_t kInitialHandles = 8;
 
 }  // namespace
 
-const HostFontSpec& uiSystemFontSpec() {
+const HostFontSpec& uiSystemFont() {
     // The host's one face stands for the system font; its height is replaced
     // by every size made from it.
-    static const HostFontSpec spec{16, 400, false, 0};
-    return spec;
+    static const HostFontSpec description{16, 400, false, 0};
+    return description;
 }
 
 CFontManager::CFontManager() {
     for (int32_t i = 0; i < UI_FONT_FAMILY_COUNT; ++i) {
         m_families[i] = std::make_unique<FontFamily>();
-        m_families[i]->spec = uiSystemFontSpec();
-        m_families[i]->spec.weight = kFamilyWeight[i];
-        m_families[i]->spec.italic = kFamilyItalic[i];
+        m_families[i]->description = uiSystemFont();
+        m_families[i]->description.weight = kFamilyWeight[i];
+        m_families[i]->description.italic = kFamilyItalic[i];
     }
-    HostFontSpec turned = uiSystemFontSpec();
+    HostFontSpec turned = uiSystemFont();
     turned.weight = 400;
     turned.height = uiRotatedFontSize;
     for (int32_t i = 0; i < UI_ROTATED_FONT_COUNT; ++i) {
@@ -118,9 +118,9 @@ FontSizeEntry* CFontManager::GetSize(FontFamily* family, int32_t width, int32_t 
     for (const auto& entry : family->entries)
         if (entry->height == size) return entry.get();
     if (size < 1 || size > 0xFFFF) return nullptr;
-    HostFontSpec spec = family->spec;
-    spec.height = size;  // a character height, not a cell height
-    HostFont* font = hostFontCreate(spec);
+    HostFontSpec description = family->description;
+    description.height = size;  // a character height, not a cell height
+    HostFont* font = hostFontCreate(description);
     if (!font) return nullptr;
     auto entry = std::make_unique<FontSizeEntry>();
     entry->width = entry->height = static_cast<uint16_t>(size);

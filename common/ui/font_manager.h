@@ -31,7 +31,7 @@ constexpr int32_t UI_FONT_OPEN_SIZE = 14;
 extern const char* const uiFontFamilyKeys[UI_FONT_FAMILY_COUNT];
 
 // The description of the system font that every family copies.
-const HostFontSpec& uiSystemFontSpec();
+const HostFontSpec& uiSystemFont();
 
 struct FontSizeEntry {
     uint32_t angle = 0;  // degrees 0 .. 359; 0 in family entries
@@ -41,7 +41,7 @@ struct FontSizeEntry {
 };
 
 struct FontFamily {
-    HostFontSpec spec{};
+    HostFontSpec description{};
     std::vector<std::unique_ptr<FontSizeEntry>> entries;  // only grows
 };
 

@@ -31,9 +31,9 @@ TEST_F(FontManager, FamilyKeysSelectWeightAndItalicOfTheSystemFace) {
         const FontHandle h = fonts.Open(table[i].key);
         ASSERT_EQ(h, i);
         const FontFamily* family = fonts.Family(i);
-        EXPECT_EQ(family->spec.weight, table[i].weight);
-        EXPECT_EQ(family->spec.italic, table[i].italic);
-        EXPECT_EQ(family->spec.escapement, 0);
+        EXPECT_EQ(family->description.weight, table[i].weight);
+        EXPECT_EQ(family->description.italic, table[i].italic);
+        EXPECT_EQ(family->description.escapement, 0);
         const FontSizeEntry* entry = fonts.Entry(h);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->width, 14);
