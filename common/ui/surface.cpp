@@ -175,10 +175,10 @@ void CSurface::FillRect(int32_t x, int32_t y, int32_t w, int32_t h, Rgb565 colou
 }
 
 void CSurface::Clear(Rgb565 colour, int32_t mode, int32_t imageSet, int32_t imageIndex) {
-    (void)imageSet;
-    (void)imageIndex;
-    if (mode == 5) return;  // a tiled picture: drawn by the image operations
-    FillRect(0, 0, LogicalWidth(), LogicalHeight(), colour);
+    if (mode == 5)
+        TileImage(imageSet, imageIndex);
+    else
+        FillRect(0, 0, LogicalWidth(), LogicalHeight(), colour);
 }
 
 // ---- One-pixel line ---------------------------------------------------------
@@ -271,22 +271,6 @@ void CSurface::BlendRectRaw(int32_t x, int32_t y, int32_t w, int32_t h, Rgb565 c
     const int32_t count = static_cast<int32_t>(right - left + 1);
     for (int64_t row = top; row <= bottom; ++row)
         table.Apply(RawAddress(static_cast<int32_t>(left), static_cast<int32_t>(row)), count);
-}
-
-void uiBlendPixel(uint8_t blue, uint8_t green, uint8_t red, Rgb565* pixel, int32_t alpha) {
-    const int64_t oldRed = uiRed8(*pixel), oldGreen = uiGreen8(*pixel), oldBlue = uiBlue8(*pixel);
-    // >> on a negative value is an arithmetic shift (C++20).
-    *pixel = uiPackRgb565(static_cast<int32_t>(((red - oldRed) * alpha + oldRed * 256) >> 8),
-                          static_cast<int32_t>(((green - oldGreen) * alpha + oldGreen * 256) >> 8),
-                          static_cast<int32_t>(((blue - oldBlue) * alpha + oldBlue * 256) >> 8));
-}
-
-void uiBlendPixel4444(const uint16_t* colour, Rgb565* pixel) {
-    const uint16_t c = *colour;
-    // The alpha nibble times 16 tops out at 240: even an opaque colour keeps
-    // 16/256 of the old pixel, as the pictures were made for.
-    uiBlendPixel(static_cast<uint8_t>((c & 0x000F) << 4), static_cast<uint8_t>(c & 0x00F0),
-                 static_cast<uint8_t>((c >> 4) & 0x00F0), pixel, (c >> 8) & 0x00F0);
 }
 
 // ---- Shared routines ------------------------------------------------------------

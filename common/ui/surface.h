@@ -44,9 +44,14 @@ enum UiLineStyle : uint32_t {
 // pixel. styleA and context are the caller's, passed through unchanged.
 typedef int32_t (*UiWidthFunction)(int32_t x, int32_t y, int32_t styleA, void* context);
 
-// The drawing context the text operations draw through; the text code
-// defines it, a surface only keeps it.
+// The drawing context the text operations draw through
+// (common/ui/device_context.h); a surface only keeps it.
 struct UiDeviceContext;
+// A picture of the bitmap archive (common/ui/image_archive.h).
+struct ImageEntry;
+typedef int32_t ImageSetHandle;
+// A font of the font manager (common/ui/font_manager.h).
+typedef int32_t FontHandle;
 
 struct PolygonEdgeTable;
 
@@ -107,8 +112,8 @@ public:
     void DrawRect(int32_t x, int32_t y, int32_t w, int32_t h, Rgb565 colour);
     void FillRect(int32_t x, int32_t y, int32_t w, int32_t h, Rgb565 colour);
     void FillCircle(int32_t centreX, int32_t centreY, int32_t radius, Rgb565 colour);
-    // Fills the whole view with colour; mode 5 tiles an image of the bitmap
-    // archive instead, which is the image code's work.
+    // Fills the whole view with colour; mode 5 tiles the picture (set,
+    // index) of the bitmap archive instead (TileImage).
     void Clear(Rgb565 colour, int32_t mode, int32_t imageSet, int32_t imageIndex);
 
     // ---- Wide and styled lines (logical coordinates) ---------------------------
@@ -140,7 +145,63 @@ public:
     void FillPolygonRaw(int32_t count, const UiPoint* points, Rgb565 colour);
     void FillPolyPolygonRaw(int32_t ringCount, const uint16_t* counts, const UiPoint* points, Rgb565 colour);
 
-    // ---- Images and text join here -----------------------------------------------
+    // ---- Images of the bitmap archive (logical coordinates) ---------------------
+
+    // theImageArchive's LoadSet; -1 without an archive or such a set.
+    ImageSetHandle OpenImageSet(const char* name);
+    // Frees the set once no drawing holds it (waits for that).
+    void CloseImageSet(ImageSetHandle handle);
+    // 0 x 0 for a handle without a set or an index outside it.
+    void GetImageSize(ImageSetHandle handle, int32_t index, int32_t* width, int32_t* height);
+    // Draws the picture with its top-left at (x, y): a picture without mask
+    // as a block copy, one with a mask through DrawMaskedImage. Nothing for
+    // an index outside the set.
+    void DrawImage(int32_t x, int32_t y, ImageSetHandle handle, int32_t index);
+    // As DrawImage, but a masked picture is blended by its own alpha.
+    void DrawImageBlended(int32_t x, int32_t y, ImageSetHandle handle, int32_t index);
+    // Repeats the picture over the whole view from (0, 0), mask ignored.
+    void TileImage(ImageSetHandle handle, int32_t index);
+    // Copies the pixels whose mask bit is set, converted to RGB565.
+    void DrawMaskedImage(int32_t x, int32_t y, const ImageEntry* image);
+    // Blends the pixels whose mask bit is set by their alpha; masked RGB565
+    // pictures (no alpha) are copied.
+    void DrawAlphaImage(int32_t x, int32_t y, const ImageEntry* image);
+
+    // ---- Fonts and text --------------------------------------------------------
+    // Text is placed in the buffer's orientation (the view's rotation does
+    // not apply), through the view's device context, and never leaves the
+    // view. Texts are UTF-16 with a length in units; the ...A forms take
+    // UTF-8 with a length in bytes, of which the first 256 units are used.
+
+    // -1 without a font manager or for an unknown key.
+    FontHandle OpenFont(const char* familyKey);
+    void CloseFont(FontHandle handle);
+    // 0 unchanged, 1 changed, -1 failure (also without a font manager).
+    int32_t SetFontSize(FontHandle handle, int32_t width, int32_t height);
+    void GetFontSize(FontHandle handle, int32_t* width, int32_t* height);
+    // 1, or -1 without a font manager.
+    int32_t SetFontAngle(FontHandle handle, int32_t angle);
+    // Advance width and cell height; 0 x 0 for an empty text, without a font
+    // manager or without a device context.
+    void MeasureText(const char16_t* text, int32_t length, FontHandle handle, int32_t* width, int32_t* height);
+    void MeasureTextA(const char* text, int32_t length, FontHandle handle, int32_t* width, int32_t* height);
+    // The text's box centred on (x, y) and turned counter-clockwise by the
+    // handle's angle: corners top-left, top-right, bottom-right, bottom-left
+    // of the upright box, and the point to draw the text at to fill it.
+    void GetTextQuad(int32_t x, int32_t y, const char16_t* text, int32_t length, FontHandle handle, UiPoint* start,
+                     UiPoint corners[4]);
+    // Top-left of the text's cell at (x, y - 1).
+    void DrawText(int32_t x, int32_t y, const char16_t* text, int32_t length, FontHandle handle, Rgb565 colour);
+    void DrawTextA(int32_t x, int32_t y, const char* text, int32_t length, FontHandle handle, Rgb565 colour);
+    // Top-left at (x, y), clipped to the rectangle (x, y, w, h) cut to the view.
+    void DrawTextClipped(int32_t x, int32_t y, int32_t w, int32_t h, const char16_t* text, int32_t length,
+                         FontHandle handle, Rgb565 colour);
+    // As DrawTextClipped one pixel lower, the rectangle moved with it.
+    void DrawTextClippedA(int32_t x, int32_t y, int32_t w, int32_t h, const char* text, int32_t length,
+                          FontHandle handle, Rgb565 colour);
+    // The text at (x, y) over copies in the outline colour at its eight neighbours.
+    void DrawTextOutlined(int32_t x, int32_t y, const char16_t* text, int32_t length, FontHandle handle,
+                          Rgb565 colour, Rgb565 outline);
 
 private:
     struct WidthWalk;
@@ -187,7 +248,20 @@ inline void uiPutPixel(CSurface* surface, int32_t x, int32_t y, Rgb565 colour) {
 int32_t uiClipSegment(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, int32_t xMax, int32_t yMax);
 // Floor of the square root; 0 for negative n.
 int32_t uiIntSqrt(int32_t n);
-// Blends the pixel toward the colour (8-bit channels) by alpha / 256.
-void uiBlendPixel(uint8_t blue, uint8_t green, uint8_t red, Rgb565* pixel, int32_t alpha);
+// Blends the pixel toward the colour (8-bit channels) by alpha / 256. Inline:
+// pictures with alpha call it for every pixel.
+inline void uiBlendPixel(uint8_t blue, uint8_t green, uint8_t red, Rgb565* pixel, int32_t alpha) {
+    const int64_t oldRed = uiRed8(*pixel), oldGreen = uiGreen8(*pixel), oldBlue = uiBlue8(*pixel);
+    // >> on a negative value is an arithmetic shift (C++20).
+    *pixel = uiPackRgb565(static_cast<int32_t>(((red - oldRed) * alpha + oldRed * 256) >> 8),
+                          static_cast<int32_t>(((green - oldGreen) * alpha + oldGreen * 256) >> 8),
+                          static_cast<int32_t>(((blue - oldBlue) * alpha + oldBlue * 256) >> 8));
+}
 // Blends the pixel toward an ARGB4444 colour by its own alpha (nibble x 16).
-void uiBlendPixel4444(const uint16_t* colour, Rgb565* pixel);
+inline void uiBlendPixel4444(const uint16_t* colour, Rgb565* pixel) {
+    const uint16_t c = *colour;
+    // The alpha nibble times 16 tops out at 240: even an opaque colour keeps
+    // 16/256 of the old pixel, as the pictures were made for.
+    uiBlendPixel(static_cast<uint8_t>((c & 0x000F) << 4), static_cast<uint8_t>(c & 0x00F0),
+                 static_cast<uint8_t>((c >> 4) & 0x00F0), pixel, (c >> 8) & 0x00F0);
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The bitmap archive "bitmap.arc": named sets of pictures, loaded on request
+// into memory of their own and handed out as small set handles. A set stays
+// alive while any drawing holds it, so closing a screen on one thread never
+// frees pictures the map renderer is drawing on another.
+//
+// File layout (integers little-endian; the constants below are shared with
+// the writer in tools/):
+//   directory, the first 4096 bytes: set count (u8) at 12, then from 16 one
+//     60-byte entry per set: a NUL-terminated name in the first 52 bytes and
+//     the set's file offset (u32) at 52;
+//   set, at its offset: image count n (u32), then n images, each a header of
+//     type, width and height (u32 each), the pixels row by row from the top
+//     (2 bytes each, 4 for type 2: blue, green, red, alpha), and for every
+//     type but 0 a mask of (width + 7) / 8 bytes per row, bit 0 of a byte
+//     being its leftmost column; a set bit means the pixel is drawn.
+
+#include <cstdint>
+#include <memory>
+
+#include "common/platform/platform.h"
+
+enum UiImageType : int32_t {
+    UI_IMAGE_RGB565 = 0,         // opaque, no mask
+    UI_IMAGE_ARGB4444 = 1,       // alpha in bits 15-12, then red, green, blue
+    UI_IMAGE_BGRA32 = 2,         // bytes blue, green, red, alpha
+    UI_IMAGE_RGB565_MASKED = 3,  // opaque where the mask says so
+};
+
+constexpr int32_t UI_ARC_DIRECTORY_SIZE = 4096;
+constexpr int32_t UI_ARC_SET_COUNT_AT = 12;
+constexpr int32_t UI_ARC_ENTRIES_AT = 16;
+constexpr int32_t UI_ARC_ENTRY_SIZE = 60;
+constexpr int32_t UI_ARC_NAME_SIZE = 52;      // the name and its NUL
+constexpr int32_t UI_ARC_SET_OFFSET_AT = 52;  // inside an entry
+constexpr int32_t UI_ARC_MAX_SETS = (UI_ARC_DIRECTORY_SIZE - UI_ARC_ENTRIES_AT) / UI_ARC_ENTRY_SIZE;  // 68
+constexpr int32_t UI_ARC_IMAGE_HEADER_SIZE = 12;
+// Larger pictures are taken for a damaged file: no screen or map needs them,
+// and sizes this small keep every coordinate sum of the drawing code in range.
+constexpr int32_t UI_ARC_MAX_IMAGE_SIDE = 32767;
+constexpr int32_t UI_IMAGE_SLOT_COUNT = 64;
+
+// Bytes per pixel of an image type, and of one mask row.
+inline int32_t uiImagePixelBytes(int32_t type) { return type == UI_IMAGE_BGRA32 ? 4 : 2; }
+inline int64_t uiImageMaskRowBytes(int64_t width) { return (width + 7) / 8; }
+inline bool uiImageHasMask(int32_t type) { return type != UI_IMAGE_RGB565; }
+
+// A slot number 0 .. 63; -1 for none.
+typedef int32_t ImageSetHandle;
+
+// One picture of a loaded set; pixels and mask point into the set's memory.
+struct ImageEntry {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t type = UI_IMAGE_RGB565;
+    const uint8_t* pixels = nullptr;
+    const uint8_t* mask = nullptr;  // null for UI_IMAGE_RGB565
+};
+
+struct ImageSet {
+    ImageSet() = default;
+    ~ImageSet() { Free(); }
+    ImageSet(const ImageSet&) = delete;
+    ImageSet& operator=(const ImageSet&) = delete;
+
+    // Reads the set at the file offset; 0, or -1 for a short read or a set
+    // that does not fit the file (the half-loaded set is then freed).
+    int32_t Load(PlatFile file, uint32_t offset);
+    void Free();
+
+    std::unique_ptr<ImageEntry[]> entries;
+    int32_t count = 0;
+    ImageSetHandle handle = -1;
+    int64_t bytesUsed = 0;
+    std::unique_ptr<uint8_t[]> base;  // every image's pixels and mask, in file order
+
+private:
+    int32_t Read(PlatFile file, uint32_t offset);
+};
+
+class CImageArchive {
+public:
+    // Opens the archive read-only and reads its directory; an archive that
+    // cannot be opened, or whose directory is damaged, opens no set. Becomes
+    // theImageArchive.
+    explicit CImageArchive(const char* path);
+    ~CImageArchive();
+    CImageArchive(const CImageArchive&) = delete;
+    CImageArchive& operator=(const CImageArchive&) = delete;
+
+    // Loads the named set (case-sensitive) into the lowest free slot; -1
+    // when the name is not in the directory, the set cannot be read or all
+    // 64 slots are in use. Loading a name twice gives two slots.
+    ImageSetHandle LoadSet(const char* name);
+    // Takes the set for drawing (use count + 1); null for a handle that
+    // holds none. Every set taken is given back with Unlock.
+    ImageSet* Lock(ImageSetHandle handle);
+    void Unlock(ImageSetHandle handle);
+    // Waits until no drawing holds the set, then frees it and empties the
+    // slot. Nothing for a handle that holds no set (released already).
+    void ReleaseSet(ImageSetHandle handle);
+
+    bool IsOpen() const { return m_file != PLAT_INVALID_FILE && m_directory != nullptr; }
+    int32_t UseCount(ImageSetHandle handle);
+
+private:
+    PlatFile m_file = PLAT_INVALID_FILE;
+    std::unique_ptr<uint8_t[]> m_directory;  // null when unreadable
+    CHostLock m_lock;                        // slots and use counts
+    CHostLock m_fileLock;                    // the file position while a set loads
+    CHostEvent m_released;                   // a use count fell to 0
+    ImageSet* m_slots[UI_IMAGE_SLOT_COUNT] = {};
+    int32_t m_useCounts[UI_IMAGE_SLOT_COUNT] = {};
+};
+
+extern CImageArchive* theImageArchive;
