@@ -58,6 +58,17 @@ bool CTileLevelFile::ReadValues(void* out, uint32_t n, uint32_t offset) {
 }
 
 int CTileLevelFile::Open(CMapBlockCache* cache, uint32_t section) {
+    int r = OpenHeader(cache, section);
+    if (r) Close();
+    return r;
+}
+
+int CTileLevelFile::Refuse(int code) {
+    Close();
+    return code;
+}
+
+int CTileLevelFile::OpenHeader(CMapBlockCache* cache, uint32_t section) {
     Close();
     m_cache = cache;
     m_stream = CMapStream::Open(cache, section);
@@ -203,9 +214,9 @@ int CJunctionLevelReader::Open(CMapBlockCache* cache, uint32_t section) {
     Reset();
     int r = CTileLevelFile::Open(cache, section);
     if (r) return r;
-    if (m_header.version != MAP_VERSION_1500 && m_header.version != MAP_VERSION_1600) return MAP_ERR_FORMAT;
+    if (m_header.version != MAP_VERSION_1500 && m_header.version != MAP_VERSION_1600) return Refuse(MAP_ERR_FORMAT);
     uint8_t v[5];
-    if (!ReadValues(v, sizeof v, MAP_SECTION_VALUES_AT)) return MAP_ERR_FORMAT;
+    if (!ReadValues(v, sizeof v, MAP_SECTION_VALUES_AT)) return Refuse(MAP_ERR_FORMAT);
     m_values = MapJunctionSectionValues{mapGetU16(v), mapGetU16(v + 2), v[4]};
     return 0;
 }
@@ -297,9 +308,9 @@ int CLinkLevelReader::Open(CMapBlockCache* cache, uint32_t section) {
     Reset();
     int r = CTileLevelFile::Open(cache, section);
     if (r) return r;
-    if (m_header.version != MAP_VERSION_1500 && m_header.version != MAP_VERSION_1600) return MAP_ERR_FORMAT;
+    if (m_header.version != MAP_VERSION_1500 && m_header.version != MAP_VERSION_1600) return Refuse(MAP_ERR_FORMAT);
     uint8_t v[6];
-    if (!ReadValues(v, sizeof v, MAP_SECTION_VALUES_AT)) return MAP_ERR_FORMAT;
+    if (!ReadValues(v, sizeof v, MAP_SECTION_VALUES_AT)) return Refuse(MAP_ERR_FORMAT);
     m_values = MapLinkSectionValues{mapGetU16(v), mapGetU16(v + 2), mapGetU16(v + 4)};
     return 0;
 }

@@ -111,9 +111,14 @@ public:
     const uint16_t* IndexedJunctionCounts() const { return m_junctionCounts; }
     CTileIndex* TileIndex() const { return m_index; }
 
+private:
+    int OpenHeader(CMapBlockCache* cache, uint32_t section);
+
 protected:
     // Reads n bytes at a section offset; false when short.
     bool ReadValues(void* out, uint32_t n, uint32_t offset);
+    // Closes the file after a failed open: it then loads no tile.
+    int Refuse(int code);
     // Forgets the current block (the pinned one stays held for the hint).
     void Forget();
 

@@ -63,6 +63,13 @@ void CTileIndex::Close() {
 }
 
 int CTileIndex::Open(CMapBlockCache* cache) {
+    // An index that failed to open answers no lookup.
+    int r = OpenStreams(cache);
+    if (r) Close();
+    return r;
+}
+
+int CTileIndex::OpenStreams(CMapBlockCache* cache) {
     Close();
     m_cache = cache;
     m_rowStream = CMapStream::Open(cache, MAP_SECTION_TILE_INDEX);
@@ -146,6 +153,17 @@ void CTileFile::Close() {
 bool CTileFile::ReadValues(void* out, uint32_t n, uint32_t offset) { return streamRead(m_stream, out, n, offset); }
 
 int CTileFile::Open(CMapBlockCache* cache, uint32_t section) {
+    int r = OpenHeader(cache, section);
+    if (r) Close();
+    return r;
+}
+
+int CTileFile::Refuse(int code) {
+    Close();
+    return code;
+}
+
+int CTileFile::OpenHeader(CMapBlockCache* cache, uint32_t section) {
     Close();
     m_cache = cache;
     m_stream = CMapStream::Open(cache, section);
@@ -232,9 +250,9 @@ int CLineTileReader::Open(CMapBlockCache* cache) {
     m_loaded = false;
     int r = CTileFile::Open(cache, MAP_SECTION_LINES);
     if (r) return r;
-    if (!acceptedVersion(m_header.contentVersion, false)) return MAP_ERR_FORMAT;
-    if (!ReadValues(&m_maxPoints, 1, MAP_SECTION_VALUES_AT)) return MAP_ERR_FORMAT;
-    if (!m_pointBuffer.Reserve(std::max<uint32_t>(m_maxPoints, 1))) return MAP_ERR_NOMEM;
+    if (!acceptedVersion(m_header.contentVersion, false)) return Refuse(MAP_ERR_FORMAT);
+    if (!ReadValues(&m_maxPoints, 1, MAP_SECTION_VALUES_AT)) return Refuse(MAP_ERR_FORMAT);
+    if (!m_pointBuffer.Reserve(std::max<uint32_t>(m_maxPoints, 1))) return Refuse(MAP_ERR_NOMEM);
     return 0;
 }
 
@@ -332,15 +350,15 @@ int CFeatureTileReader::Open(CMapBlockCache* cache, int which) {
     m_loaded = false;
     int r = CTileFile::Open(cache, which == 0 ? MAP_SECTION_FEATURES : MAP_SECTION_FEATURES_COARSE);
     if (r) return r;
-    if (!acceptedVersion(m_header.contentVersion, true)) return MAP_ERR_FORMAT;
+    if (!acceptedVersion(m_header.contentVersion, true)) return Refuse(MAP_ERR_FORMAT);
     uint8_t field[4];
-    if (!ReadValues(field, 4, MAP_SECTION_VALUES_AT)) return MAP_ERR_FORMAT;
+    if (!ReadValues(field, 4, MAP_SECTION_VALUES_AT)) return Refuse(MAP_ERR_FORMAT);
     // A record's points take at least two bytes each after the first, so
     // no tile holds more than this many; a larger header value would only
     // make the buffer huge.
     m_maxPoints = std::min<uint32_t>(mapGetU32(field), m_largest / 2 + 1);
     m_separateAreas = m_header.contentVersion == MAP_VERSION_1700;
-    if (!m_pointBuffer.Reserve(std::max<uint32_t>(m_maxPoints, 1))) return MAP_ERR_NOMEM;
+    if (!m_pointBuffer.Reserve(std::max<uint32_t>(m_maxPoints, 1))) return Refuse(MAP_ERR_NOMEM);
     return 0;
 }
 
@@ -574,7 +592,7 @@ int CAreaTileReader::Open(CMapBlockCache* cache) {
     m_loaded = false;
     int r = CTileFile::Open(cache, MAP_SECTION_AREAS);
     if (r) return r;
-    return acceptedVersion(m_header.contentVersion, false) ? 0 : MAP_ERR_FORMAT;
+    return acceptedVersion(m_header.contentVersion, false) ? 0 : Refuse(MAP_ERR_FORMAT);
 }
 
 int CAreaTileReader::LoadTile(MapCell cell, uint16_t level) {

@@ -162,6 +162,8 @@ public:
     uint16_t Version() const { return m_version; }
 
 private:
+    int OpenStreams(CMapBlockCache* cache);
+
     CMapBlockCache* m_cache;
     CMapStream* m_rowStream;
     CMapStream* m_tableStream;
@@ -228,9 +230,14 @@ public:
     uint32_t LargestTile() const { return m_largest; }
     bool IsOpen() const { return m_stream != nullptr; }
 
+private:
+    int OpenHeader(CMapBlockCache* cache, uint32_t section);
+
 protected:
     // Reads n bytes at a section offset; false when short.
     bool ReadValues(void* out, uint32_t n, uint32_t offset);
+    // Closes the reader after a failed open: it then answers no lookup.
+    int Refuse(int code);
 
     CMapStream* m_stream;
     CMapBlockCache* m_cache;
