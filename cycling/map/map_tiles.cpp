@@ -660,18 +660,16 @@ int CAreaTileReader::FindAreas(MapPoint point, uint16_t* ids, uint16_t level) {
     for (int i = 0; i < MAP_AREA_DEPTH; ++i) ids[i] = MAP_NO_AREA;
     if (!m_stream) return -1;
     level = std::min<uint16_t>(level, MAP_TILE_MAX_LEVEL);
-    if (level != m_levelInUse) {
-        m_levelInUse = static_cast<uint8_t>(level);
+    if (level != m_key.level) {
         m_key.SetLevel(level);
         m_loaded = false;
     }
     MapCell cell;
     uint16_t tx, ty;
     m_key.LocatePoint(point, &cell.x, &cell.y, &tx, &ty);
-    if (!m_loaded || !(m_cell == cell)) {
-        int r = LoadTile(cell, m_levelInUse);
-        if (r) return r;
-    }
+    // Returns at once for the tile already loaded.
+    int r = LoadTile(cell, level);
+    if (r) return r;
     if (m_topCount == 0) return -1;
     if (m_depthLimit == 0) return 0;
     const GeoPoint at{tx, ty};

@@ -577,6 +577,18 @@ TEST(AreaTiles, AreasAndNamesAtAPoint) {
         EXPECT_EQ(third, c.third);
     }
     EXPECT_EQ(reader.GetAreaName(nullptr, nullptr, nullptr, nullptr), -1);
+
+    // A tile loaded directly at level 1 serves the next level-1 lookup.
+    CAreaTileReader direct;
+    ASSERT_EQ(direct.Open(&files.cache), 0);
+    ASSERT_EQ(direct.LoadTile(MapCell{0, 0}, 1), 0);
+    EXPECT_EQ(direct.EntryCount(), 5u);
+    uint16_t ids[MAP_AREA_DEPTH];
+    ASSERT_EQ(direct.FindAreas(MapPoint{10000, 2000}, ids, 1), 0);
+    char16_t text[MAP_AREA_NAME_CAPACITY];
+    uint8_t total, third;
+    ASSERT_EQ(direct.GetAreaName(ids, text, &total, &third), 0);
+    EXPECT_EQ(std::u16string(text, total), u"島");
 }
 
 TEST(AreaTiles, FiveNamesStopAt255Units) {
