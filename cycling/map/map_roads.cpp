@@ -184,6 +184,27 @@ int CTileLevelReader::LoadTileRange(int32_t tileId, MapCell cell, uint16_t first
     return LoadTile(tileId, cell);
 }
 
+int CTileLevelReader::LoadTilePart(int32_t tileId, MapCell cell, uint16_t firstLink, uint16_t linkCount,
+                                   uint16_t firstJunction, uint16_t junctionCount) {
+    int r = LoadTileRange(tileId, cell, firstLink, linkCount, firstJunction, junctionCount);
+    if (!r && !DecodeBlock()) r = MAP_ERR_FORMAT;
+    if (r) {
+        Reset();
+        return r;
+    }
+    m_decoded = true;
+    return 0;
+}
+
+int CTileLevelReader::OpenLevel(CMapBlockCache* cache, uint32_t section, uint8_t* values, uint32_t n) {
+    Reset();
+    int r = CTileLevelFile::Open(cache, section);
+    if (r) return r;
+    if (m_header.version != MAP_VERSION_1500 && m_header.version != MAP_VERSION_1600) return Refuse(MAP_ERR_FORMAT);
+    if (!ReadValues(values, n, MAP_SECTION_VALUES_AT)) return Refuse(MAP_ERR_FORMAT);
+    return 0;
+}
+
 int32_t CTileLevelReader::LinkIndex(uint16_t link) const {
     if (!m_decoded || link < m_firstLink || link - m_firstLink >= m_linkCount) return -1;
     return link - m_firstLink;
@@ -211,40 +232,26 @@ void CJunctionLevelReader::Reset() {
 }
 
 int CJunctionLevelReader::Open(CMapBlockCache* cache, uint32_t section) {
-    Reset();
-    int r = CTileLevelFile::Open(cache, section);
-    if (r) return r;
-    if (m_header.version != MAP_VERSION_1500 && m_header.version != MAP_VERSION_1600) return Refuse(MAP_ERR_FORMAT);
     uint8_t v[5];
-    if (!ReadValues(v, sizeof v, MAP_SECTION_VALUES_AT)) return Refuse(MAP_ERR_FORMAT);
-    m_values = MapJunctionSectionValues{mapGetU16(v), mapGetU16(v + 2), v[4]};
-    return 0;
+    int r = OpenLevel(cache, section, v, sizeof v);
+    if (!r) m_values = MapJunctionSectionValues{mapGetU16(v), mapGetU16(v + 2), v[4]};
+    return r;
 }
 
-int CJunctionLevelReader::LoadTilePart(int32_t tileId, MapCell cell, uint16_t firstLink, uint16_t linkCount,
-                                       uint16_t firstJunction, uint16_t junctionCount) {
-    int r = LoadTileRange(tileId, cell, firstLink, linkCount, firstJunction, junctionCount);
-    if (r) {
-        Reset();
-        return r;
-    }
+bool CJunctionLevelReader::DecodeBlock() {
     const MapBytes b{m_block, m_blockSize};
     const uint64_t n = m_linkCount;
-    auto refuse = [this] {
-        Reset();
-        return MAP_ERR_FORMAT;
-    };
-    if (!b.Has(0, 2)) return refuse();
+    if (!b.Has(0, 2)) return false;
     // A junction with more links than a JunctionRecord holds is refused.
     const uint8_t largest = m_block[0];
-    if (largest > MAP_JUNCTION_MAX_LINKS || !b.Has(2, 2ull * (largest + 1))) return refuse();
+    if (largest > MAP_JUNCTION_MAX_LINKS || !b.Has(2, 2ull * (largest + 1))) return false;
     uint32_t junctions = 0;
     for (int k = 0; k <= largest; ++k) {
         m_groupCounts[k] = mapGetU16(m_block + 2 + 2 * k);
         m_groupFirst[k] = static_cast<uint16_t>(junctions);
         junctions += m_groupCounts[k];
     }
-    if (junctions != m_junctionCount) return refuse();
+    if (junctions != m_junctionCount) return false;
     uint64_t at = 2 + 2ull * (largest + 1);
     const uint64_t lengthsAt = at, firstAt = at + 2 * n, secondAt = at + 4 * n, bytesAt = at + 6 * n;
     at = (bytesAt + n + 1) & ~1ull;
@@ -258,7 +265,7 @@ int CJunctionLevelReader::LoadTilePart(int32_t tileId, MapCell cell, uint16_t fi
         at += static_cast<uint64_t>(m_groupCounts[k]) * k * (k - 1) / 2;
         at = (at + 1) & ~1ull;
     }
-    if (!b.Has(0, at)) return refuse();
+    if (!b.Has(0, at)) return false;
     auto u16s = [this](uint64_t offset) { return reinterpret_cast<const uint16_t*>(m_block + offset); };
     m_largestGroup = largest;
     m_lengths = u16s(lengthsAt);
@@ -270,8 +277,7 @@ int CJunctionLevelReader::LoadTilePart(int32_t tileId, MapCell cell, uint16_t fi
         m_groupLinks[k] = u16s(linksAt[k]);
         m_groupTurns[k] = m_block + turnsAt[k];
     }
-    m_decoded = true;
-    return 0;
+    return true;
 }
 
 int CJunctionLevelReader::Group(uint32_t junction) const {
@@ -305,14 +311,10 @@ void CLinkLevelReader::Reset() {
 }
 
 int CLinkLevelReader::Open(CMapBlockCache* cache, uint32_t section) {
-    Reset();
-    int r = CTileLevelFile::Open(cache, section);
-    if (r) return r;
-    if (m_header.version != MAP_VERSION_1500 && m_header.version != MAP_VERSION_1600) return Refuse(MAP_ERR_FORMAT);
     uint8_t v[6];
-    if (!ReadValues(v, sizeof v, MAP_SECTION_VALUES_AT)) return Refuse(MAP_ERR_FORMAT);
-    m_values = MapLinkSectionValues{mapGetU16(v), mapGetU16(v + 2), mapGetU16(v + 4)};
-    return 0;
+    int r = OpenLevel(cache, section, v, sizeof v);
+    if (!r) m_values = MapLinkSectionValues{mapGetU16(v), mapGetU16(v + 2), mapGetU16(v + 4)};
+    return r;
 }
 
 namespace {
@@ -321,20 +323,10 @@ uint32_t shapeStart(const uint8_t* starts, uint16_t total, uint32_t index) {
 }
 }  // namespace
 
-int CLinkLevelReader::LoadTilePart(int32_t tileId, MapCell cell, uint16_t firstLink, uint16_t linkCount,
-                                   uint16_t firstJunction, uint16_t junctionCount) {
-    int r = LoadTileRange(tileId, cell, firstLink, linkCount, firstJunction, junctionCount);
-    if (r) {
-        Reset();
-        return r;
-    }
+bool CLinkLevelReader::DecodeBlock() {
     const MapBytes b{m_block, m_blockSize};
     const uint64_t n = m_linkCount, m = m_junctionCount;
-    auto refuse = [this] {
-        Reset();
-        return MAP_ERR_FORMAT;
-    };
-    if (!b.Has(0, 5)) return refuse();
+    if (!b.Has(0, 5)) return false;
     const uint16_t kinds = mapGetU16(m_block) & 0x3FFF;
     const uint16_t shapes = mapGetU16(m_block + 2);
     const uint8_t flags = m_block[4];
@@ -351,19 +343,19 @@ int CLinkLevelReader::LoadTilePart(int32_t tileId, MapCell cell, uint16_t firstL
     at += 3 * m;
     const uint64_t pointsAt = at;
     at += 2ull * shapes;
-    if (!b.Has(0, at)) return refuse();
+    if (!b.Has(0, at)) return false;
     uint64_t numbersAt = 0, indicesAt = 0;
     uint8_t width = 0;
     uint16_t count = 0;
     if (flags & MAP_LINKS_ROUTE_NUMBERS) {
         at = (at + 1) & ~1ull;
-        if (!b.Has(at, 2)) return refuse();
+        if (!b.Has(at, 2)) return false;
         const uint16_t head = mapGetU16(m_block + at);
         width = static_cast<uint8_t>(head >> 12);
         count = head & 0x0FFF;
         numbersAt = at + 2;
         indicesAt = numbersAt + 2ull * count;
-        if (!b.Has(numbersAt, 2ull * count) || !b.Has(indicesAt, (n * width + 7) / 8)) return refuse();
+        if (!b.Has(numbersAt, 2ull * count) || !b.Has(indicesAt, (n * width + 7) / 8)) return false;
     }
     // Every link's run of shape points must lie within the block's points
     // and fit the link table's point buffer.
@@ -372,7 +364,7 @@ int CLinkLevelReader::LoadTilePart(int32_t tileId, MapCell cell, uint16_t firstL
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t from = shapeStart(starts, shapes, i);
             const uint32_t to = i + 1 < n ? shapeStart(starts, shapes, i + 1) : shapes;
-            if (from > to || to > shapes || to - from > m_values.maxPoints) return refuse();
+            if (from > to || to > shapes || to - from > m_values.maxPoints) return false;
         }
     }
     m_kindLength = kinds;
@@ -387,8 +379,7 @@ int CLinkLevelReader::LoadTilePart(int32_t tileId, MapCell cell, uint16_t firstL
     m_routeIndices = flags & MAP_LINKS_ROUTE_NUMBERS ? m_block + indicesAt : nullptr;
     m_routeWidth = width;
     m_routeCount = count;
-    m_decoded = true;
-    return 0;
+    return true;
 }
 
 int CLinkLevelReader::GetLinkClass(uint16_t link, uint8_t* cls) const {

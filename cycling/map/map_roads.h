@@ -150,7 +150,7 @@ public:
     // has no block; MAP_ERR_FORMAT when the block does not hold the tables
     // the counts call for; MAP_ERR_NOMEM.
     virtual int LoadTilePart(int32_t tileId, MapCell cell, uint16_t firstLink, uint16_t linkCount,
-                             uint16_t firstJunction, uint16_t junctionCount) = 0;
+                             uint16_t firstJunction, uint16_t junctionCount);
     // Clears the decoded tables and the range.
     virtual void Reset();
 
@@ -169,6 +169,11 @@ public:
     int32_t JunctionIndex(uint16_t junction) const;
 
 protected:
+    // Open with the version check and the header values at 256.
+    int OpenLevel(CMapBlockCache* cache, uint32_t section, uint8_t* values, uint32_t n);
+    // Finds the tables of the current block; false when they do not fit it.
+    virtual bool DecodeBlock() = 0;
+
     bool m_decoded;
     uint16_t m_firstLink;
     uint16_t m_linkCount;
@@ -183,8 +188,6 @@ public:
 
     // 0 or an open code; version 0x1500 or 0x1600.
     int Open(CMapBlockCache* cache, uint32_t section);
-    int LoadTilePart(int32_t tileId, MapCell cell, uint16_t firstLink, uint16_t linkCount, uint16_t firstJunction,
-                     uint16_t junctionCount) override;
     void Reset() override;
 
     // By index within the level (callers check the index).
@@ -203,6 +206,8 @@ public:
     const MapJunctionSectionValues& Values() const { return m_values; }
 
 private:
+    bool DecodeBlock() override;
+
     MapJunctionSectionValues m_values;
     uint8_t m_largestGroup;  // D
     uint16_t m_groupCounts[MAP_JUNCTION_MAX_LINKS + 1];
@@ -222,8 +227,6 @@ public:
     CLinkLevelReader();
 
     int Open(CMapBlockCache* cache, uint32_t section);
-    int LoadTilePart(int32_t tileId, MapCell cell, uint16_t firstLink, uint16_t linkCount, uint16_t firstJunction,
-                     uint16_t junctionCount) override;
     void Reset() override;
 
     // 0 with the link's 4-bit class, -1 for a link this level lacks.
@@ -249,6 +252,8 @@ public:
     const MapLinkSectionValues& Values() const { return m_values; }
 
 private:
+    bool DecodeBlock() override;
+
     MapLinkSectionValues m_values;
     uint16_t m_kindLength;  // L
     uint16_t m_shapeTotal;  // S

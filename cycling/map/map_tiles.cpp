@@ -527,36 +527,28 @@ bool CFeatureTileReader::ParseName(Cursor* c, FeatureNameRecord* record, bool co
     return true;
 }
 
-int CFeatureTileReader::NextAreaRecord(FeatureAreaRecord* record, int restart) {
+template <class Record, class Parse>
+int CFeatureTileReader::NextRecord(int list, Record* record, int restart, Parse parse) {
     if (!m_loaded) return 0;
-    if (restart) Rewind(0);
-    Cursor& c = m_cursors[0];
-    if (c.index >= m_lists[0].count || !ParseArea(&c, record, true)) return 0;
-    return 1;
+    if (restart) Rewind(list);
+    Cursor& c = m_cursors[list];
+    return c.index < m_lists[list].count && parse(&c, record) ? 1 : 0;
+}
+
+int CFeatureTileReader::NextAreaRecord(FeatureAreaRecord* record, int restart) {
+    return NextRecord(0, record, restart, [this](Cursor* c, FeatureAreaRecord* r) { return ParseArea(c, r, true); });
 }
 
 int CFeatureTileReader::NextShapeRecord(FeatureShapeRecord* record, int restart) {
-    if (!m_loaded) return 0;
-    if (restart) Rewind(1);
-    Cursor& c = m_cursors[1];
-    if (c.index >= m_lists[1].count || !ParseShape(&c, record, true)) return 0;
-    return 1;
+    return NextRecord(1, record, restart, [this](Cursor* c, FeatureShapeRecord* r) { return ParseShape(c, r, true); });
 }
 
 int CFeatureTileReader::NextPointRecord(FeaturePointRecord* record, int restart) {
-    if (!m_loaded) return 0;
-    if (restart) Rewind(2);
-    Cursor& c = m_cursors[2];
-    if (c.index >= m_lists[2].count || !ParsePoint(&c, record)) return 0;
-    return 1;
+    return NextRecord(2, record, restart, [this](Cursor* c, FeaturePointRecord* r) { return ParsePoint(c, r); });
 }
 
 int CFeatureTileReader::NextNameRecord(FeatureNameRecord* record, int restart) {
-    if (!m_loaded) return 0;
-    if (restart) Rewind(3);
-    Cursor& c = m_cursors[3];
-    if (c.index >= m_lists[3].count || !ParseName(&c, record, true)) return 0;
-    return 1;
+    return NextRecord(3, record, restart, [this](Cursor* c, FeatureNameRecord* r) { return ParseName(c, r, true); });
 }
 
 int CFeatureTileReader::GetCoverageRects(MapTileRect* rects, int capacity) const {

@@ -375,6 +375,8 @@ private:
         uint32_t index;
     };
     void Rewind(int list);
+    template <class Record, class Parse>
+    int NextRecord(int list, Record* record, int restart, Parse parse);
     bool ReadPoints(uint32_t* at, uint16_t count, bool deltas, bool unpack);
     bool ParseArea(Cursor* c, FeatureAreaRecord* record, bool unpack);
     bool ParseShape(Cursor* c, FeatureShapeRecord* record, bool unpack);

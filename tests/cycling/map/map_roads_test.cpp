@@ -101,6 +101,20 @@ struct Tables {
     }
 };
 
+// The sample network written, opened and read through both tables.
+class RoadNetwork : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(files.Describe(n.b.d));
+        ASSERT_EQ(files.Open(), 0);
+        ASSERT_EQ(t.Open(&files.cache), 0);
+    }
+
+    Net n = sampleNetwork();
+    MapFiles files;
+    Tables t;
+};
+
 // The polyline of a tile link in map units: first junction, shape points, second junction.
 std::vector<MapPoint> polyline(Tables& t, uint16_t link, MapCell cell) {
     std::vector<MapPoint> out;
@@ -133,13 +147,7 @@ double distanceToSegment(MapPoint p, MapPoint a, MapPoint b) {
 
 // Every link, piece by piece: its junctions, attributes and geometry as
 // the description gave them.
-TEST(RoadTables, EveryLinkReadsBackAsDescribed) {
-    Net n = sampleNetwork();
-    MapFiles files;
-    ASSERT_TRUE(files.Describe(n.b.d));
-    ASSERT_EQ(files.Open(), 0);
-    Tables t;
-    ASSERT_EQ(t.Open(&files.cache), 0);
+TEST_F(RoadNetwork, EveryLinkReadsBackAsDescribed) {
     EXPECT_EQ(files.built.tiles.size(), 4u);
     EXPECT_GE(t.links.MaxRecords(), 302);
 
@@ -211,13 +219,7 @@ TEST(RoadTables, EveryLinkReadsBackAsDescribed) {
     }
 }
 
-TEST(RoadTables, LengthValuesAreGivenOrMeasuredInMetres) {
-    Net n = sampleNetwork();
-    MapFiles files;
-    ASSERT_TRUE(files.Describe(n.b.d));
-    ASSERT_EQ(files.Open(), 0);
-    Tables t;
-    ASSERT_EQ(t.Open(&files.cache), 0);
+TEST_F(RoadNetwork, LengthValuesAreGivenOrMeasuredInMetres) {
     ASSERT_EQ(t.Load(MapCell{0, 0}), 0);
     EXPECT_EQ(t.junctions.GetLinkLength(files.built.links[n.l0][0].number), 150);
     // j1 to (2100, 1500) to j2 at 35 N: about 2 x 510 units of 0.91 to
@@ -227,13 +229,7 @@ TEST(RoadTables, LengthValuesAreGivenOrMeasuredInMetres) {
     EXPECT_LT(l1, 1150);
 }
 
-TEST(RoadTables, ShapeStartsWidenToU16From256Points) {
-    Net n = sampleNetwork();
-    MapFiles files;
-    ASSERT_TRUE(files.Describe(n.b.d));
-    ASSERT_EQ(files.Open(), 0);
-    Tables t;
-    ASSERT_EQ(t.Open(&files.cache), 0);
+TEST_F(RoadNetwork, ShapeStartsWidenToU16From256Points) {
     const MapBuiltItem l5 = files.built.links[n.l5][0];
     ASSERT_EQ(t.Load(l5.cell), 0);
     const CLinkLevelReader& level3 = t.links.Level(3);
@@ -317,13 +313,7 @@ TEST(RoadTables, ReadBitsTakesIndicesFromTheLowBitsOn) {
 
 // A junction of three links: entries, orientation and the turn table's
 // row (ahead) or column (behind) of the arrival.
-TEST(RoadTables, ThreeWayJunctionTurnsByRowAndColumn) {
-    Net n = sampleNetwork();
-    MapFiles files;
-    ASSERT_TRUE(files.Describe(n.b.d));
-    ASSERT_EQ(files.Open(), 0);
-    Tables t;
-    ASSERT_EQ(t.Open(&files.cache), 0);
+TEST_F(RoadNetwork, ThreeWayJunctionTurnsByRowAndColumn) {
     ASSERT_EQ(t.Load(MapCell{0, 0}), 0);
     const uint16_t l0 = files.built.links[n.l0][0].number, l1 = files.built.links[n.l1][0].number,
                    l2 = files.built.links[n.l2][0].number;
@@ -376,13 +366,7 @@ TEST(RoadTables, ThreeWayJunctionTurnsByRowAndColumn) {
     }
 }
 
-TEST(RoadTables, TwoWayJunctionsAndDeadEnds) {
-    Net n = sampleNetwork();
-    MapFiles files;
-    ASSERT_TRUE(files.Describe(n.b.d));
-    ASSERT_EQ(files.Open(), 0);
-    Tables t;
-    ASSERT_EQ(t.Open(&files.cache), 0);
+TEST_F(RoadNetwork, TwoWayJunctionsAndDeadEnds) {
 
     // j0 joins L0 and L4 (level 2): the one way on becomes 11 - at level
     // 1 L4 is not loaded and keeps no direction bits.
@@ -420,13 +404,7 @@ TEST(RoadTables, TwoWayJunctionsAndDeadEnds) {
 
 // L2 crosses from tile (0,0) into (1,0): each side's border junction leads
 // into the other tile's piece, keeping the direction of travel.
-TEST(RoadTables, BorderJunctionsLeadIntoTheNeighbourTile) {
-    Net n = sampleNetwork();
-    MapFiles files;
-    ASSERT_TRUE(files.Describe(n.b.d));
-    ASSERT_EQ(files.Open(), 0);
-    Tables t;
-    ASSERT_EQ(t.Open(&files.cache), 0);
+TEST_F(RoadNetwork, BorderJunctionsLeadIntoTheNeighbourTile) {
     const MapBuiltItem west = files.built.links[n.l2][0], east = files.built.links[n.l2][1];
     ASSERT_EQ(west.cell, (MapCell{0, 0}));
     ASSERT_EQ(east.cell, (MapCell{1, 0}));
@@ -461,13 +439,7 @@ TEST(RoadTables, BorderJunctionsLeadIntoTheNeighbourTile) {
     EXPECT_EQ(t.junctions.GetBorderLink(r.junction), MAP_BORDER_NORTH | north.number);
 }
 
-TEST(RoadTables, LevelsLoadUpToTheAskedLevel) {
-    Net n = sampleNetwork();
-    MapFiles files;
-    ASSERT_TRUE(files.Describe(n.b.d));
-    ASSERT_EQ(files.Open(), 0);
-    Tables t;
-    ASSERT_EQ(t.Open(&files.cache), 0);
+TEST_F(RoadNetwork, LevelsLoadUpToTheAskedLevel) {
 
     // Tile (2,2) has links at level 4 only.
     EXPECT_EQ(t.junctions.LoadCell(MapCell{2, 2}, 4), 0);
