@@ -27,12 +27,15 @@ std::string systemFileName(const std::string& path) {
 
 }  // namespace
 
-std::string hostProgramFolder() {
+std::string hostProgramFile() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "./";
-    std::string path(buf, static_cast<size_t>(n));
-    return path.substr(0, path.find_last_of('/') + 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string hostProgramFolder() {
+    std::string path = hostProgramFile();
+    return path.empty() ? "./" : path.substr(0, path.find_last_of('/') + 1);
 }
 
 HostLibrary* hostLoadLibrary(const std::string& path) {

@@ -7,7 +7,8 @@
 struct HostLibrary;  // opaque
 typedef void (*HostProc)();
 
-// The folder of the running program's executable, with a trailing '/'.
+// The running program's executable, and its folder with a trailing '/'.
+std::string hostProgramFile();
 std::string hostProgramFolder();
 
 // Loads a library by host path. The device's file name "X.dll" stands for

@@ -14,6 +14,7 @@
 
 #include "host/host_debug.h"
 #include "host/host_file.h"
+#include "host/host_library.h"
 #include "host/host_settings.h"
 
 extern char** environ;
@@ -38,13 +39,6 @@ std::string classFile(const char* windowClass, const char* suffix) {
     return runFolder() + "/" + safe + suffix;
 }
 
-std::string selfExecutable() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    buf[n] = 0;
-    return buf;
-}
 
 // Children are reaped in the background so that they leave no zombies; a
 // started program runs on by itself, as on the device.
@@ -94,7 +88,7 @@ bool hostStartProgram(const char16_t* devicePath, const char16_t* parameter) {
 std::u16string hostModuleDevicePath() {
     std::string module = hostSetting("MODULE", "");
     if (module.empty()) {
-        std::string exe = selfExecutable();
+        std::string exe = hostProgramFile();
         size_t slash = exe.find_last_of('/');
         module = "\\Windows\\" + (slash == std::string::npos ? exe : exe.substr(slash + 1)) + ".exe";
     }
