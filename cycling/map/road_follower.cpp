@@ -383,7 +383,8 @@ int CRoadFollower::Advance(MatchResult* out) {
     while (m_offset < 0 || !OnSegment()) {
         ++m_segment;
         if (m_segment >= m_pointCount - 1) {
-            if (++m_index >= m_count || m_index < 0) return 0;
+            if (m_index + 1 >= m_count) return 0;  // the end of the path
+            ++m_index;
             const LinkRef& entry = m_path[m_index];
             if (!LoadTile(MapCell{entry.cellX, entry.cellY}, true, true) || !BuildPolyline(entry)) return 0;
             m_segment = 0;
