@@ -116,6 +116,17 @@ int CFixFilter::Estimate(MatchResult* out) {
     return 0;
 }
 
+void CFixFilter::RestartAt(const FixState& s, double moved) {
+    m_held = MatchResultEx{};
+    m_held.status = MAP_MATCH_NO_ROAD;
+    m_held.x = s.x;
+    m_held.y = s.y;
+    m_held.heading = s.heading;
+    m_held.time = s.time;
+    m_held.moved = moved;
+    m_history->PushLast(m_held);
+}
+
 int CFixFilter::Judge(const MatchInput& input, FixState* out) {
     const MatchParams& P = *m_params;
     MapPoint p;
@@ -138,13 +149,7 @@ int CFixFilter::Judge(const MatchInput& input, FixState* out) {
 
     if (!m_started) {
         m_history->ClearMatched();
-        m_held = MatchResultEx{};
-        m_held.status = MAP_MATCH_NO_ROAD;
-        m_held.x = p.x;
-        m_held.y = p.y;
-        m_held.heading = s.heading;
-        m_held.time = input.time;
-        m_history->PushLast(m_held);
+        RestartAt(s, 0);
         m_current = s;
         m_started = true;
         return MAP_MATCH_KEEP;
@@ -175,14 +180,7 @@ int CFixFilter::Judge(const MatchInput& input, FixState* out) {
                 m_shortMoves = 0;
             return MAP_FILTER_HOLD;
         case Jump:
-            m_held = MatchResultEx{};
-            m_held.status = MAP_MATCH_NO_ROAD;
-            m_held.x = p.x;
-            m_held.y = p.y;
-            m_held.heading = s.heading;
-            m_held.time = input.time;
-            m_held.moved = d;
-            m_history->PushLast(m_held);
+            RestartAt(s, d);
             break;
         case Accept:
             m_shortMoves = 0;

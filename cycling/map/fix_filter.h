@@ -60,6 +60,8 @@ private:
     int Judge(const MatchInput& input, FixState* out);
     // Takes the follower's next estimate as the current position; false at the end of its path.
     bool NextEstimate();
+    // An unmatched result at the fix, with its course and time, recorded as the last.
+    void RestartAt(const FixState& s, double moved);
     // The estimated path ended: the position stays where it ended, no longer on a road.
     int EndEstimate(const MatchInput& input);
 

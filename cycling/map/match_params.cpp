@@ -68,7 +68,7 @@ const ParamLine kLines[MAP_MATCH_PARAM_LINES] = {
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The next line of the text into line (NUL-terminated); false at the end.
-bool readLine(const char* text, size_t size, size_t* pos, char (&line)[kLineChars + 1]) {
+bool mapReadConfigLine(const char* text, size_t size, size_t* pos, char (&line)[kLineChars + 1]) {
     if (*pos >= size) return false;
     size_t n = 0;
     while (n < kLineChars && *pos < size) {
@@ -83,7 +83,7 @@ bool readLine(const char* text, size_t size, size_t* pos, char (&line)[kLineChar
 // The token at *pos: up to the first separator or the end of the line. The
 // next one starts one past that separator, so a second blank makes an empty
 // token. Null when *pos is at the end of the line.
-const char* nextToken(const char* line, size_t* pos, char (&token)[kLineChars + 1]) {
+const char* mapNextToken(const char* line, size_t* pos, char (&token)[kLineChars + 1]) {
     if (!line[*pos]) return nullptr;
     size_t n = 0;
     while (line[*pos] && !isSeparator(line[*pos])) token[n++] = line[(*pos)++];
@@ -109,7 +109,7 @@ void storeValue(const ParamLine& line, const char* value, MatchParams* params) {
     uint8_t* field = reinterpret_cast<uint8_t*>(params) + line.offset;
     if (line.kind == ParamKind::Text) return;  // a debug feed the matcher does not use
     if (line.kind == ParamKind::Real) {
-        const double v = std::strtod(value, nullptr);
+        const double v = std::atof(value);
         if (!std::isfinite(v)) return refuse(line.key, value);
         std::memcpy(field, &v, sizeof v);
         return;
@@ -163,8 +163,8 @@ int mapReadMatchParams(MatchParams* params, const char* path) {
     size_t at = 0;
     for (const ParamLine& entry : kLines) {
         size_t pos = 0;
-        const bool read = readLine(text, size, &at, line) && nextToken(line, &pos, key) &&
-                          std::strcmp(key, entry.key) == 0 && nextToken(line, &pos, value);
+        const bool read = mapReadConfigLine(text, size, &at, line) && mapNextToken(line, &pos, key) &&
+                          std::strcmp(key, entry.key) == 0 && mapNextToken(line, &pos, value);
         if (!read) {
             *params = kept;
             return 0;
