@@ -159,7 +159,8 @@ void CRoadFollower::NewSearch() {
     }
 }
 
-bool CRoadFollower::Visited(MapCell cell, uint16_t link, int64_t distance) {
+bool CRoadFollower::Visited(MapCell cell, uint16_t link, int64_t reached) {
+    const int32_t distance = static_cast<int32_t>(std::clamp<int64_t>(reached, INT32_MIN, INT32_MAX));
     uint32_t h = (static_cast<uint16_t>(cell.x) * 0x9E37u) ^ (static_cast<uint16_t>(cell.y) * 0x85EBu) ^
                  (link * 0x2C1Bu);
     h ^= h >> 7;

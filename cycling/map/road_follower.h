@@ -64,7 +64,7 @@ private:
         int16_t cellX;
         int16_t cellY;
         uint16_t link;
-        int64_t distance;
+        int32_t distance;  // 255 links of at most 65535 m fit
     };
     static constexpr uint32_t kVisitSlots = 2 * MAP_FOLLOW_MAX_WORK;
 
@@ -75,7 +75,7 @@ private:
     void Append(MapCell cell, uint16_t link, bool mark);
     void NewSearch();
     // True when (cell, link) was already reached at this distance or less; else notes it.
-    bool Visited(MapCell cell, uint16_t link, int64_t distance);
+    bool Visited(MapCell cell, uint16_t link, int64_t reached);
     int FindPath(uint16_t ref, MapCell tile, int64_t distance, int depth);
     uint16_t LinkLength(uint16_t link, MapCell tile);
     void Setup();

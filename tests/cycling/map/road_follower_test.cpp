@@ -329,6 +329,30 @@ TEST(RoadFollower, SearchEndsOnRingsCyclesAndDenseGrids) {
         EXPECT_NEAR(static_cast<double>(w.estimates.size()), round / 10, 10);
     }
     {
+        // 300 preferred links in a row: the path stops at its 255 entries
+        // instead of counting round to 0, and is walked to its end.
+        SCOPED_TRACE("long preferred road");
+        Builder b;
+        int prev = b.Junction(4100, 5000);
+        for (int i = 1; i <= 300; ++i) {
+            const int next = b.Junction(4100 + 10 * i, 5000);
+            b.Link(prev, next).kind = kTunnel;
+            prev = next;
+        }
+        Map m(b.d);
+        ASSERT_TRUE(m.ok);
+        m.rig.frame.SetMatrixAt(b.d.junctions[0].at);
+        m.Matched(m.Piece(0, 0, MAP_LINK_FORWARD), b.d.junctions[0].at, 9);
+        CRoadFollower& f = m.Follower();
+        ASSERT_EQ(f.Plan(), 1);
+        EXPECT_EQ(f.PathCount(), MAP_FOLLOW_MAX_PATH);
+        EXPECT_EQ(f.PathEntry(MAP_FOLLOW_MAX_PATH - 1).link, m.Piece(MAP_FOLLOW_MAX_PATH - 1, 0, MAP_LINK_FORWARD).link);
+        f.Start(36000);
+        const Walk w = walk(f);
+        ASSERT_FALSE(w.estimates.empty());
+        EXPECT_EQ(w.estimates.back().link, f.PathEntry(MAP_FOLLOW_MAX_PATH - 1).link);
+    }
+    {
         SCOPED_TRACE("cycle of length 0");
         Builder b;
         const int p = b.Junction(5000, 5000), q = b.Junction(5100, 5000);
