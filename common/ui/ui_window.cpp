@@ -78,8 +78,8 @@ WindowNode* WindowNode::Find(UiHandle id) {
 
 int32_t WindowNode::AddChild(WindowNode* child) {
     if (m_childCount >= m_childCapacity) {
-        if (m_childCapacity > UINT16_MAX - kChildStep) return 0;
-        const uint16_t capacity = static_cast<uint16_t>(m_childCapacity + kChildStep);
+        if (m_childCapacity == UINT16_MAX) return 0;
+        const uint16_t capacity = static_cast<uint16_t>(std::min<int32_t>(m_childCapacity + kChildStep, UINT16_MAX));
         WindowNode** grown = new (std::nothrow) WindowNode*[capacity];
         if (!grown) return 0;
         std::copy(m_children, m_children + m_childCount, grown);

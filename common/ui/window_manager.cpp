@@ -165,7 +165,7 @@ int32_t CWindowManager::HideWindow(UiHandle handle) {
     WindowNode* node = Lookup(handle);
     if (!node) return 0;
     const int32_t hidden = node->Hide();
-    m_root.PostPaintTree();
+    if (hidden) m_root.PostPaintTree();  // the root is never hidden
     return hidden;
 }
 
@@ -255,9 +255,10 @@ int32_t CWindowManager::GetEvent(UiEvent* event) {
     }
     m_queue.Get(event);
     if (event->type == UI_MSG_DESTROY) return UI_MSG_DESTROY;
-    // Only the UI thread changes the tree, so it reads it here without the lock.
-    WindowNode* node = m_root.Find(event->window);
-    if (!node) return -1;
+    // Only the UI thread changes the tree, so it reads it here without the
+    // lock. A handle is in use exactly while its window is in the tree, so
+    // the map answers without a search.
+    if (event->window == UI_NO_WINDOW || !HandleUsed(event->window)) return -1;
     if (event->type != UI_MSG_PAINT) {
         if (m_paintCycleOpen) {
             Present();
@@ -265,7 +266,8 @@ int32_t CWindowManager::GetEvent(UiEvent* event) {
         }
         return static_cast<int32_t>(event->type);
     }
-    if (!node->IsVisible()) return -1;
+    WindowNode* node = m_root.Find(event->window);
+    if (!node || !node->IsVisible()) return -1;
     m_paintCycleOpen = 1;
     return UI_MSG_PAINT;
 }
