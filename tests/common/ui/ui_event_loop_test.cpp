@@ -16,7 +16,8 @@ std::vector<std::string> theLog;
 
 class Probe : public CWidget {
 public:
-    Probe(const char* name, CWidget* parent, int x, int y, int w, int h) : CWidget(parent, x, y, w, h, 1), m_name(name) {}
+    Probe(const char* name, CWidget* parent, int x, int y, int w, int h)
+        : CWidget(parent, x, y, w, h, 1), m_name(name) {}
     ~Probe() override { note("deleted"); }
     void OnCreate(const UiEvent&) override { note("create"); }
     void OnClose(const UiEvent&) override { note("close"); }
