@@ -402,11 +402,12 @@ int CPoiTable::PhoneRecord(uint32_t phoneEntry, uint32_t* record) {
 }
 
 int CPoiTable::TileOfRecord(uint32_t record, uint32_t* slot, uint32_t* firstRecord) {
-    // Entries 0 and E - 1 only bound the table.
-    int64_t low = 0, high = static_cast<int64_t>(m_tileSlots) - 1;
+    // Entries 0 and E - 1 only bound the table: the slots are 1 to E - 2.
+    // Searching those alone also finds slot 1 when the range narrows to
+    // entries 0 and 1.
+    int64_t low = 1, high = static_cast<int64_t>(m_tileSlots) - 2;
     while (low <= high) {
         const int64_t mid = (low + high) / 2;
-        if (mid == 0 || mid == static_cast<int64_t>(m_tileSlots) - 1) return -1;
         uint8_t b[8];
         if (!mapReadAt(m_stream, b, 8, MAP_POI_TILE_TABLE_AT + 4ull * static_cast<uint64_t>(mid))) return -1;
         const uint32_t first = mapGetU32(b), next = mapGetU32(b + 4);
