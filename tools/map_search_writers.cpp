@@ -974,7 +974,8 @@ bool CPoiWriter::NameIndexSection(std::vector<uint8_t>* section) {
     out.PutU32(static_cast<uint32_t>(entryCodes.size()));
     out.PutU32(static_cast<uint32_t>(pool.size()));
     out.PutU32(static_cast<uint32_t>(m_entries.size()));
-    if (!is1500) out.PutU32(0);
+    // 0x1700: the extra word and four bytes no reader reads.
+    if (!is1500) out.PadTo(536);
     for (uint32_t a : areaFirst) out.PutU32(a);
     for (uint16_t c : entryCodes) out.PutU16(c);
     pad4(out);

@@ -188,7 +188,7 @@ public:
     // id is left.
     int NextMatch(uint32_t from, uint32_t ordinal, uint32_t* id) const;
     int HasRowStart(uint32_t row) const { return row < m_rowCount && m_rowStarts[row] != MAP_NO_ROW_START ? 1 : 0; }
-    int64_t RowStart(uint32_t row) const { return HasRowStart(row) ? m_rowStarts[row] : -1; }
+    int64_t RowStart(uint32_t row) const { return HasRowStart(row) ? static_cast<int64_t>(m_rowStarts[row]) : -1; }
 
     // The name entries whose reading matches the key (map_name_keys.cpp):
     // ascending unique ids, at most max; 0 when nothing matches, -1
