@@ -180,7 +180,8 @@ TEST_P(KeySearchTest, FindsEveryEntryWhoseReadingHoldsTheKey) {
     EXPECT_EQ(ids[0], f.search.nameEntries[sf::kAaab][0]);
     // At most max ids, the smallest.
     ASSERT_EQ(r.Search(u"ﾒ", &ids, 2), 2);
-    EXPECT_EQ(ids, std::vector<uint32_t>(r.Expected(u"ﾒ").begin(), r.Expected(u"ﾒ").begin() + 2));
+    const std::vector<uint32_t> all = r.Expected(u"ﾒ");
+    EXPECT_EQ(ids, std::vector<uint32_t>(all.begin(), all.begin() + 2));
     EXPECT_EQ(r.Search(u"", &ids), 0);
 }
 
