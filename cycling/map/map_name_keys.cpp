@@ -122,6 +122,7 @@ CNameKeyIndex::CNameKeyIndex(CMapStream* stream, uint32_t tableOffset, uint64_t 
       m_followAt(0),
       m_slotsUsed(0),
       m_slots{},
+      m_lengths{},
       m_lastFollowHeader(0) {}
 
 int CNameKeyIndex::SelectBlock(uint32_t block, int32_t tag) {
@@ -258,7 +259,7 @@ uint32_t CNameKeyIndex::Walk(const CNameIndexExt* ext, uint32_t n, const KeySlot
     UnitMatches units;
     if (ext->MatchUnits(slots, n, &units) < 0) return 0;
     const uint32_t base = m_slotsUsed;
-    uint8_t lengths[MAP_WALK_SLOTS];
+    uint8_t* lengths = m_lengths;
     const uint32_t found = FindChildren(units, first, count, MAP_WALK_SLOTS - base, m_slots + base, lengths + base);
     if (found == 0) return 0;
     if (n < 2) {

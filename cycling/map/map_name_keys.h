@@ -85,6 +85,7 @@ private:
     uint64_t m_linksAt, m_startsAt, m_poolAt, m_followAt;
     uint32_t m_slotsUsed;
     uint32_t m_slots[MAP_WALK_SLOTS];
+    uint8_t m_lengths[MAP_WALK_SLOTS];  // matched length of the unit of each walk slot
     uint32_t m_lastFollowHeader;
 };
 
