@@ -291,10 +291,7 @@ void CNameIndex::Close() {
 }
 
 bool CNameIndex::ReadU32(uint64_t table, uint64_t index, uint32_t* value) {
-    uint8_t b[4];
-    if (!mapReadAt(m_stream, b, 4, table + 4 * index)) return false;
-    *value = mapGetU32(b);
-    return true;
+    return mapReadU32At(m_stream, table + 4 * index, value);
 }
 
 int CNameIndex::Open(CMapBlockCache* cache, uint32_t rowCount) {
@@ -307,10 +304,7 @@ int CNameIndex::Open(CMapBlockCache* cache, uint32_t rowCount) {
         Close();
         return code;
     };
-    uint8_t head[MAP_TAG_LENGTH + 2];
-    if (!mapReadAt(m_stream, head, sizeof head, 0)) return refuse(MAP_ERR_FORMAT);
-    std::memcpy(m_tag, head, MAP_TAG_LENGTH);
-    m_version = mapGetU16(head + MAP_TAG_LENGTH);
+    if (!mapReadSectionHead(m_stream, m_tag, &m_version)) return refuse(MAP_ERR_FORMAT);
     if (m_version != MAP_VERSION_1500 && m_version != MAP_VERSION_1700) return refuse(MAP_ERR_FORMAT);
     m_rowCounts = new (std::nothrow) uint8_t[rowCount + 1ull]();
     m_rowStarts = new (std::nothrow) uint32_t[rowCount + 1ull];

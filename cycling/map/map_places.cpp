@@ -44,6 +44,28 @@ bool mapReadAt(CMapStream* stream, void* out, uint64_t n, uint64_t offset) {
     return stream->Read(out, static_cast<uint32_t>(n)) == n;
 }
 
+bool mapReadU32At(CMapStream* stream, uint64_t offset, uint32_t* value) {
+    uint8_t b[4];
+    if (!mapReadAt(stream, b, 4, offset)) return false;
+    *value = mapGetU32(b);
+    return true;
+}
+
+bool mapReadU16At(CMapStream* stream, uint64_t offset, uint16_t* value) {
+    uint8_t b[2];
+    if (!mapReadAt(stream, b, 2, offset)) return false;
+    *value = mapGetU16(b);
+    return true;
+}
+
+bool mapReadSectionHead(CMapStream* stream, char* tag, uint16_t* version) {
+    uint8_t head[MAP_TAG_LENGTH + 2];
+    if (!mapReadAt(stream, head, sizeof head, 0)) return false;
+    std::memcpy(tag, head, MAP_TAG_LENGTH);
+    *version = mapGetU16(head + MAP_TAG_LENGTH);
+    return true;
+}
+
 namespace {
 int32_t asIndex(uint32_t v) { return v > INT32_MAX ? -1 : static_cast<int32_t>(v); }
 }  // namespace
@@ -71,26 +93,17 @@ int CMapTable::OpenSection(CMapBlockCache* cache, uint32_t section, uint16_t ver
     m_stream = CMapStream::Open(cache, section);
     if (!m_stream) return MAP_ERR_NOFILE;
     m_sectionSize = mapSectionSize(cache, section);
-    uint8_t head[MAP_TAG_LENGTH + 2];
-    if (!Read(head, sizeof head, 0)) return MAP_ERR_FORMAT;
-    std::memcpy(m_tag, head, MAP_TAG_LENGTH);
-    m_version = mapGetU16(head + MAP_TAG_LENGTH);
+    if (!mapReadSectionHead(m_stream, m_tag, &m_version)) return MAP_ERR_FORMAT;
     if (m_version != version && m_version != otherVersion) return MAP_ERR_FORMAT;
     return 0;
 }
 
 bool CMapTable::ReadU32(uint64_t table, uint64_t index, uint32_t* value) {
-    uint8_t b[4];
-    if (!Read(b, 4, table + 4 * index)) return false;
-    *value = mapGetU32(b);
-    return true;
+    return mapReadU32At(m_stream, table + 4 * index, value);
 }
 
 bool CMapTable::ReadU16(uint64_t table, uint64_t index, uint16_t* value) {
-    uint8_t b[2];
-    if (!Read(b, 2, table + 2 * index)) return false;
-    *value = mapGetU16(b);
-    return true;
+    return mapReadU16At(m_stream, table + 2 * index, value);
 }
 
 // ---- CPlaceTree --------------------------------------------------------------------------

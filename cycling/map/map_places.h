@@ -52,6 +52,11 @@ extern const uint16_t theGenreIconTable[MAP_GENRE_ICON_COUNT];
 // Reads n bytes at a section offset (the stream's read position moves
 // there); false when the stream gave fewer.
 bool mapReadAt(CMapStream* stream, void* out, uint64_t n, uint64_t offset);
+// A little-endian u32 or u16 at a section offset; false when it cannot be read.
+bool mapReadU32At(CMapStream* stream, uint64_t offset, uint32_t* value);
+bool mapReadU16At(CMapStream* stream, uint64_t offset, uint16_t* value);
+// The 16-byte tag and the version word every search section starts with.
+bool mapReadSectionHead(CMapStream* stream, char* tag, uint16_t* version);
 inline uint64_t mapRoundUp4(uint64_t v) { return (v + 3) & ~3ull; }
 inline uint64_t mapRoundUp2(uint64_t v) { return (v + 1) & ~1ull; }
 

@@ -157,10 +157,7 @@ int CPoiTable::Open(CMapBlockCache* cache, CTileRecordIndex* records, CNameIndex
         Close();
         return code;
     };
-    uint8_t head[MAP_TAG_LENGTH + 2];
-    if (!mapReadAt(m_stream, head, sizeof head, 0)) return refuse(MAP_ERR_FORMAT);
-    std::memcpy(m_tag, head, MAP_TAG_LENGTH);
-    m_version = mapGetU16(head + MAP_TAG_LENGTH);
+    if (!mapReadSectionHead(m_stream, m_tag, &m_version)) return refuse(MAP_ERR_FORMAT);
     const bool is1500 = m_version == MAP_VERSION_1500;
     if (!is1500 && m_version != MAP_VERSION_1700) return refuse(MAP_ERR_FORMAT);
     if (!is1500) {
@@ -223,10 +220,7 @@ int CPoiTable::Open(CMapBlockCache* cache, CTileRecordIndex* records, CNameIndex
 }
 
 bool CPoiTable::ReadU32(uint64_t table, uint64_t index, uint32_t* value) {
-    uint8_t b[4];
-    if (!mapReadAt(m_stream, b, 4, table + 4 * index)) return false;
-    *value = mapGetU32(b);
-    return true;
+    return mapReadU32At(m_stream, table + 4 * index, value);
 }
 
 bool CPoiTable::CopyText(CMapStream* stream, uint64_t at, uint32_t n, void* out, uint8_t* buffer) {
