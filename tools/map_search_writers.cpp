@@ -575,7 +575,7 @@ private:
     bool CheckPoi(size_t i);
     bool MakeCodes();
     bool MakeUnits();
-    std::vector<uint16_t> Segment(const std::vector<uint8_t>& codes, size_t from) const;
+    std::vector<uint16_t> Segment(const std::string& codes, size_t from) const;
     bool KeyBlock(Bytes& out);
     const std::u16string& Reading(uint32_t entry) const {
         return m_s.pois[m_entries[entry].poi].names[m_entries[entry].name].reading;
@@ -601,9 +601,10 @@ private:
     uint32_t m_group0 = 0;
     std::map<char16_t, uint8_t> m_codeOf;
     std::vector<char16_t> m_alphabet;
-    std::vector<std::vector<uint8_t>> m_entryCodes;
-    std::vector<std::vector<uint8_t>> m_units;  // sorted by codes
-    std::map<std::vector<uint8_t>, uint16_t> m_unitOf;
+    // Code sequences are byte strings (codes are 1 to 127).
+    std::vector<std::string> m_entryCodes;
+    std::vector<std::string> m_units;  // sorted by codes
+    std::map<std::string, uint16_t> m_unitOf;
 };
 
 bool isPhoneChar(char16_t c) { return (c >= u'0' && c <= u'9') || c == u'-' || c == u' ' || c == u'(' || c == u')'; }
@@ -698,10 +699,10 @@ bool CPoiWriter::MakeCodes() {
         const std::u16string& r = Reading(id);
         char16_t slots[256];
         const int m = mapReadingSlots(r.data(), static_cast<int>(r.size()), slots, 256);
-        std::vector<uint8_t> codes;
+        std::string codes;
         for (int i = 0; i < m; ++i) {
             kept.insert(slots[i]);
-            codes.push_back(m_codeOf[slots[i]]);
+            codes += static_cast<char>(m_codeOf[slots[i]]);
         }
         m_entryCodes.push_back(codes);
     }
@@ -710,15 +711,15 @@ bool CPoiWriter::MakeCodes() {
 }
 
 bool CPoiWriter::MakeUnits() {
-    std::set<std::vector<uint8_t>> units;
-    for (char16_t c : m_alphabet) units.insert({m_codeOf[c]});
+    std::set<std::string> units;
+    for (char16_t c : m_alphabet) units.insert(std::string(1, static_cast<char>(m_codeOf[c])));
     for (const std::u16string& u : m_s.units) {
         if (u.size() < 2 || u.size() > MAP_UNIT_MAX_CODES) return Fail("a unit has 2 to 7 characters");
-        std::vector<uint8_t> codes;
+        std::string codes;
         for (char16_t c : u) {
             if (!std::binary_search(m_alphabet.begin(), m_alphabet.end(), c))
                 return Fail("a unit holds a character that no reading compares");
-            codes.push_back(m_codeOf[c]);
+            codes += static_cast<char>(m_codeOf[c]);
         }
         units.insert(codes);
     }
@@ -729,11 +730,11 @@ bool CPoiWriter::MakeUnits() {
 }
 
 // The units of the codes from a position on, each the longest that fits.
-std::vector<uint16_t> CPoiWriter::Segment(const std::vector<uint8_t>& codes, size_t from) const {
+std::vector<uint16_t> CPoiWriter::Segment(const std::string& codes, size_t from) const {
     std::vector<uint16_t> out;
     while (from < codes.size()) {
         for (size_t len = std::min<size_t>(MAP_UNIT_MAX_CODES, codes.size() - from); len > 0; --len) {
-            auto it = m_unitOf.find(std::vector<uint8_t>(codes.begin() + from, codes.begin() + from + len));
+            auto it = m_unitOf.find(codes.substr(from, len));
             if (it != m_unitOf.end()) {
                 out.push_back(it->second);
                 from += len;
@@ -995,7 +996,7 @@ bool CPoiWriter::KeyBlock(Bytes& out) {
     const size_t depth = std::max<size_t>(1, m_s.keyDepth);
     std::vector<TrieNode> trie(1);  // trie[0] is the root
     for (uint32_t id = 0; id < m_entries.size(); ++id) {
-        const std::vector<uint8_t>& codes = m_entryCodes[id];
+        const std::string& codes = m_entryCodes[id];
         for (size_t from = 0; from < codes.size(); ++from) {
             const std::vector<uint16_t> units = Segment(codes, from);
             int node = 0;
