@@ -176,7 +176,7 @@ bool CMapArchiveWriter::Build(std::vector<uint8_t>* out, std::string* error) con
     if (pages) {
         size_t tableAt = out->size();
         out->resize(tableAt + static_cast<size_t>(pages) * MAP_TABLE_PAGE_SIZE, 0);
-        std::memcpy(out->data() + tableAt, table.data(), table.size() * 4);
+        if (!table.empty()) std::memcpy(out->data() + tableAt, table.data(), table.size() * 4);
     }
     out->insert(out->end(), data.begin(), data.end());
     return true;
