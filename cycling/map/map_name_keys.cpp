@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "cycling/map/map_kana.h"
 #include "cycling/map/map_poi.h"
 
 namespace {
@@ -19,20 +20,11 @@ bool sameSlot(const KeySlot& a, const KeySlot& b) {
     return true;
 }
 
-// The full-width voiced and semi-voiced katakana of the ka, sa, ta and ha
-// rows, and ヴ: readings keep them whole.
-bool isVoicedKatakana(char16_t c) {
-    static const char16_t kVoiced[] = u"ガギグゲゴザジズゼゾダヂヅデドバパビピブプベペボポヴ";
-    for (char16_t v : kVoiced)
-        if (v && v == c) return true;
-    return false;
-}
-
 bool isLongVowel(char16_t c) { return c == u'\uFF70' || c == u'-'; }
 
 bool isReadingChar(char16_t c) {
     return (c >= u'0' && c <= u'9') || c == u'-' || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-           (c >= u'\uFF66' && c <= u'\uFF9D') || isVoicedKatakana(c);
+           (c >= u'\uFF66' && c <= u'\uFF9D') || mapIsPlainKana(c);
 }
 }  // namespace
 
