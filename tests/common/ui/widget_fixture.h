@@ -93,7 +93,8 @@ protected:
 
     // "MENU" with the pictures of the title bar: 567 a 240 x 40 band, the
     // back arrow 138/139 and the home sign 334/335, 40 x 32 each and masked;
-    // every other index is a 1 x 1 dot.
+    // a button face in three slices, 271 to 273; every other index is a
+    // 1 x 1 dot.
     static BitmapArcSet menuSet() {
         BitmapArcSet menu{"MENU", std::vector<BitmapArcImage>(568, solidPicture(1, 1, 0x0000))};
         menu.images[567] = pictureOf(240, 40, [](int x, int y, bool*) {
@@ -114,6 +115,16 @@ protected:
                 return colour;
             });
         };
+        // A rounded button face in three slices: caps 8 x 40, middle 1 x 40.
+        auto face = [](int x, int y, bool* drawn, int cornerX) {
+            const int dx = cornerX - x, dy = y < 4 ? 4 - y : y > 35 ? y - 35 : 0;
+            *drawn = dx <= 0 || dy <= 0 || dx * dx + dy * dy <= 20;
+            const bool edge = y == 0 || y == 39 || (dx > 0 && dx * dx + dy * dy > 10);
+            return static_cast<Rgb565>(edge ? 0x4A69 : uiPackRgb565(232 - y * 2, 236 - y * 2, 240));
+        };
+        menu.images[271] = pictureOf(8, 40, [face](int x, int y, bool* drawn) { return face(x, y, drawn, 4); });
+        menu.images[272] = pictureOf(1, 40, [face](int, int y, bool* drawn) { return face(0, y, drawn, -1); });
+        menu.images[273] = pictureOf(8, 40, [face](int x, int y, bool* drawn) { return face(7 - x, y, drawn, 4); });
         menu.images[138] = arrow(0xFFFF);
         menu.images[139] = arrow(0xFFE0);
         menu.images[334] = house(0xFFFF);
