@@ -94,9 +94,8 @@ void CMultiButtonBar::OnPenLeave(const UiEvent&) {
 }
 
 void CMultiButtonBar::Paint(const UiEvent&) {
-    if (!IsVisible() || currentZone < 0 || currentZone >= m_zoneCount) return;
     int32_t x = 0, y = 0, w = 0, h = 0;
-    GetClientRect(&x, &y, &w, &h);
+    if (currentZone < 0 || currentZone >= m_zoneCount || !GetVisibleClientRect(&x, &y, &w, &h)) return;
     DrawImage(x, y, imageSet, m_zoneImages[currentZone]);
 }
 

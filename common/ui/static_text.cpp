@@ -82,10 +82,8 @@ CMarkupLabel::~CMarkupLabel() {
 }
 
 void CMarkupLabel::Paint(const UiEvent&) {
-    if (!IsVisible()) return;
     int32_t x = 0, y = 0, w = 0, h = 0;
-    GetClientRect(&x, &y, &w, &h);
-    Draw(x, y, w, h);
+    if (GetVisibleClientRect(&x, &y, &w, &h)) Draw(x, y, w, h);
 }
 
 void CMarkupLabel::SetText(const char16_t* text, int32_t length) {

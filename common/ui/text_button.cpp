@@ -233,10 +233,8 @@ CMarkupButton::~CMarkupButton() {
 }
 
 void CMarkupButton::Paint(const UiEvent&) {
-    if (!IsVisible()) return;
     int32_t x = 0, y = 0, w = 0, h = 0;
-    GetClientRect(&x, &y, &w, &h);
-    Draw(x, y, w, h);
+    if (GetVisibleClientRect(&x, &y, &w, &h)) Draw(x, y, w, h);
 }
 
 void CMarkupButton::PlayClick() {

@@ -89,6 +89,10 @@ int32_t CWidget::GetClientRect(int32_t* x, int32_t* y, int32_t* w, int32_t* h) c
     return uiGetClientRect(Window(), x, y, w, h);
 }
 
+int32_t CWidget::GetVisibleClientRect(int32_t* x, int32_t* y, int32_t* w, int32_t* h) const {
+    return IsVisible() && GetClientRect(x, y, w, h) ? 1 : 0;
+}
+
 int32_t CWidget::Invalidate(int32_t, int32_t, int32_t, int32_t) { return uiInvalidate(Window()); }
 
 // ---- Dispatch -----------------------------------------------------------------------

@@ -206,6 +206,9 @@ public:
     int32_t TimerSlotCount() const { return m_timerSlots; }
 
 protected:
+    // The client rectangle when the window is visible; 0 (and nothing
+    // written) when it is not. For paint operations that draw through Draw.
+    int32_t GetVisibleClientRect(int32_t* x, int32_t* y, int32_t* w, int32_t* h) const;
     // The empty operation that every base operation doing nothing runs.
     void IgnoreEvent(const UiEvent&) {}
     // The handle that window and drawing calls use: 0 once the widget is

@@ -7,20 +7,21 @@
 #include "common/platform/platform.h"
 
 int32_t uiReplaceText(char16_t** text, int32_t* textLength, const char16_t* source, int32_t length) {
-    delete[] *text;
-    *text = nullptr;
-    *textLength = 0;
-    if (!source || length < 1) return 0;
-    char16_t* copy = new (std::nothrow) char16_t[static_cast<size_t>(length) + 1];
-    if (!copy) {
-        platDebugPrint("widget text: no memory for %d units\n", length);
-        return 0;
+    // The copy is made before the old text goes: the new one may be part of it.
+    char16_t* copy = nullptr;
+    if (source && length >= 1) {
+        copy = new (std::nothrow) char16_t[static_cast<size_t>(length) + 1];
+        if (copy) {
+            std::copy(source, source + length, copy);
+            copy[length] = 0;
+        } else {
+            platDebugPrint("widget text: no memory for %d units\n", length);
+        }
     }
-    std::copy(source, source + length, copy);
-    copy[length] = 0;
+    delete[] *text;
     *text = copy;
-    *textLength = length;
-    return length;
+    *textLength = copy ? length : 0;
+    return *textLength;
 }
 
 int32_t uiCountLines(const char16_t* text, int32_t length) {

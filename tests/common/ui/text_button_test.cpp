@@ -229,6 +229,9 @@ TEST_F(TextButton, StaticTextsKeepTheirTextAndLines) {
     EXPECT_EQ(text->GetLength(), 0);
     EXPECT_EQ(text->GetText(), nullptr);
     text->SetText(u"Hello", 5);
+    text->SetText(text->GetText() + 1, 3);  // a part of its own text
+    EXPECT_EQ(std::u16string(text->GetText()), u"ell");
+    text->SetText(u"Hello", 5);
     text->Show();
     pump();
     // White behind black text.
