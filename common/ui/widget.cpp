@@ -59,7 +59,6 @@ void CWidget::Create(CWidget* parent, int32_t x, int32_t y, int32_t w, int32_t h
     m_h = h;
     m_enabled = enabled;
     m_focused = 0;
-    m_dispatchDepth = 0;
     m_destroyed = 0;
     if (theWidgetRegistry) theWidgetRegistry->Add(this);
 }
