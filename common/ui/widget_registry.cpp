@@ -55,7 +55,16 @@ CWidget* CWidgetRegistry::Find(UiHandle handle) const {
 }
 
 void CWidgetRegistry::Dispatch(const UiEvent& event) {
-    if (CWidget* widget = Find(event.window)) widget->HandleEvent(event);
+    // A widget destroyed before its destroy event arrives has lost its
+    // window, whose handle a newer window may have been given since: only
+    // the destroy event is still its own.
+    for (int32_t i = 0; i < m_count; ++i) {
+        CWidget* widget = m_widgets[i];
+        if (widget->GetHandle() != event.window) continue;
+        if (event.type != UI_MSG_DESTROY && widget->IsDestroyed()) continue;
+        widget->HandleEvent(event);
+        return;
+    }
 }
 
 int32_t uiRunEventLoop(CWidgetRegistry* registry) {

@@ -26,6 +26,7 @@ public:
     // The first widget registered for the window, or null.
     CWidget* Find(UiHandle handle) const;
     // The owning widget handles the event; nobody when none owns the window.
+    // A destroyed widget waiting for its destroy event gets only that event.
     void Dispatch(const UiEvent& event);
 
     int32_t Count() const { return m_count; }

@@ -4,10 +4,9 @@
 // before committing).
 
 #include <cmath>
-#include <cstdlib>
 
 #include "common/ui/surface.h"
-#include "host/host_png.h"
+#include "tests/common/ui/golden.h"
 #include "tests/common/ui/surface_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -16,29 +15,8 @@ namespace {
 constexpr Rgb565 kBackground = 0x2104;
 
 void expectGolden(const std::string& name, const TestView& view, int margin = 3) {
-    const Rgb565* pixels = view.buffer().data() + margin * view.bufferWidth() + margin;
-    const int width = view.bufferWidth() - 2 * margin, height = view.bufferHeight() - 2 * margin;
-    const std::string path = testDataDir() + "/golden/" + name;
-    const char* update = std::getenv("TQ_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(hostWritePngRgb565(path, pixels, width, height, view.bufferWidth())) << path;
-        std::printf("rewrote %s\n", path.c_str());
-        return;
-    }
-    std::vector<uint16_t> golden;
-    int goldenWidth = 0, goldenHeight = 0;
-    ASSERT_TRUE(hostReadPngRgb565(path, &golden, &goldenWidth, &goldenHeight))
-        << path << " is missing: run with TQ_UPDATE_GOLDEN=1 to make it";
-    ASSERT_EQ(goldenWidth, width);
-    ASSERT_EQ(goldenHeight, height);
-    int differing = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) differing += golden[y * width + x] != pixels[y * view.bufferWidth() + x];
-    if (differing) {
-        std::string actual = makeTempDir("golden") + "/" + name;
-        hostWritePngRgb565(actual, pixels, width, height, view.bufferWidth());
-        ADD_FAILURE() << differing << " pixels differ from " << path << "; this run drew " << actual;
-    }
+    expectGoldenPixels(name, view.buffer().data() + margin * view.bufferWidth() + margin,
+                       view.bufferWidth() - 2 * margin, view.bufferHeight() - 2 * margin, view.bufferWidth());
 }
 
 // A road that widens toward the bottom, as in the bird's-eye map.

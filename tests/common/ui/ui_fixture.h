@@ -1,7 +1,8 @@
 #pragma once
 // A window manager over a real canvas of 240 x 320 on a headless display
 // window (which counts presents and keeps the last frame), with an image
-// archive whose "COMMON" set holds one 32 x 32 picture, and helpers that
+// archive whose "COMMON" set holds one 32 x 32 picture (fixtures may give
+// other sets), and helpers that
 // take and describe the queued events.
 
 #include <memory>
@@ -24,9 +25,7 @@ protected:
     void SetUp() override {
         hostSetSetting("HEADLESS", "1");
         std::string error;
-        ASSERT_TRUE(toolWriteBitmapArchive(root.hostPath(kArchiveFile),
-                                           {{"COMMON", {testImage(UI_IMAGE_RGB565, 32, 32)}}}, &error))
-            << error;
+        ASSERT_TRUE(toolWriteBitmapArchive(root.hostPath(kArchiveFile), archiveSets(), &error)) << error;
         window = hostWindowCreate("", kWidth, kHeight, nullptr);
         ASSERT_NE(window, nullptr);
         canvas = std::make_unique<CCanvas>();
@@ -41,6 +40,11 @@ protected:
         hostWindowRelease(window);
         hostSetSetting("HEADLESS", nullptr);
         hostClockReset();
+    }
+
+    // The pictures of the fixture's archive.
+    virtual std::vector<BitmapArcSet> archiveSets() const {
+        return {{"COMMON", {testImage(UI_IMAGE_RGB565, 32, 32)}}};
     }
 
     // Every queued event, taken through the manager as the event loop takes
