@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/ui/three_slice.h"
+
 CImageButton::CImageButton(CWidget* parent, int32_t x, int32_t y, int32_t w, int32_t h, ImageSetHandle imageSet_,
                            int32_t backgroundMode_, int32_t enabled)
     : CMarkupButton(parent, x, y, w, h, nullptr, 0, enabled), imageSet(imageSet_), backgroundMode(backgroundMode_) {}
@@ -130,19 +132,5 @@ void CImageButton::DrawBackgroundImage(int32_t x, int32_t y, int32_t w, int32_t 
 }
 
 void CImageButton::DrawStretchedBackground(int32_t x, int32_t y, int32_t w, int32_t h, int32_t first) {
-    (void)h;
-    int32_t capW = 0, middleW = 0;
-    GetImageSize(imageSet, first, &capW, nullptr);
-    GetImageSize(imageSet, first + 1, &middleW, nullptr);
-    DrawImage(x, y, imageSet, first);
-    int64_t p = capW;
-    const int64_t end = int64_t{w} - capW;
-    if (middleW > 0) {
-        for (; p < end; p += middleW) DrawImage(static_cast<int32_t>(x + p), y, imageSet, first + 1);
-    } else {
-        // Without a middle picture nothing can fill the gap: the right cap
-        // goes to the right edge.
-        p = std::max<int64_t>(p, end);
-    }
-    DrawImage(static_cast<int32_t>(x + p), y, imageSet, first + 2);
+    uiDrawThreeSliceImage(this, x, y, w, h, imageSet, first);
 }
