@@ -57,39 +57,20 @@ void CBoxList::PlayClick() { uiPlayProgramKeyClick(); }
 // ---- Rows and selection ---------------------------------------------------------------
 
 int32_t CBoxList::AddItem(CBoxListItem* row) {
-    if (!row) return GetCount();
-    const int32_t wasEmpty = GetCount() == 0;
-    if (!m_rows.Append(row)) {
-        delete row;
-        return GetCount();
-    }
-    row->SetSelected(wasEmpty);
-    if (wasEmpty) m_top = m_selected = 0;
-    if (m_autoRedraw) Invalidate();
+    if (m_list.Add(row) && m_autoRedraw) Invalidate();
     return GetCount();
 }
 
-void CBoxList::MoveSelection(int32_t i) {
-    if (CListItem* old = m_rows.At(m_selected)) old->SetSelected(0);
-    m_selected = i;
-    if (CListItem* row = m_rows.At(i)) row->SetSelected(1);
-}
-
 void CBoxList::Select(int32_t i) {
-    if (i < 0 || i >= GetCount() || i == m_selected) return;
-    MoveSelection(i);
     int32_t cx = 0, cy = 0, cw = 0, ch = 0;
     GetClientRect(&cx, &cy, &cw, &ch);
-    m_top = uiListTopShowing(m_top, i, rowHeight, cy, ch > 0 ? ch : m_h, rowsPerPage);
-    Invalidate();
+    if (m_list.Select(i, rowHeight, cy, ch > 0 ? ch : m_h, rowsPerPage)) Invalidate();
 }
 
 void CBoxList::PageScroll(int32_t direction) {
-    if (GetCount() == 0) {
-        if (direction == 1 || direction == 2 || m_top != 0 || m_selected != 0) return;
-    } else if (direction == 1 || direction == 2) {
-        Select(uiListPageTarget(m_selected, direction, rowsPerPage, GetCount()));
-    }
+    int32_t target = -1;
+    if (!m_list.ScrollTarget(direction, rowsPerPage, &target)) return;
+    Select(target);
     Invalidate();
 }
 
@@ -104,7 +85,7 @@ void CBoxList::SelectedRowOrigin(int32_t* x, int32_t* y) const {
     int32_t cx = 0, cy = 0, cw = 0, ch = 0;
     GetClientRect(&cx, &cy, &cw, &ch);
     *x = cx;
-    *y = static_cast<int32_t>(cy + (int64_t{m_selected} - m_top) * rowHeight);
+    *y = static_cast<int32_t>(cy + (int64_t{m_list.selected} - m_list.top) * rowHeight);
 }
 
 int32_t CBoxList::HitSubItem(int32_t x, int32_t y) {
@@ -122,7 +103,7 @@ int32_t CBoxList::HitSubItem(int32_t x, int32_t y) {
 int32_t CBoxList::HitSecondSubItem(int32_t x, int32_t y) {
     m_valueBoxHit = 0;
     const CBoxListItem* row = ItemAt(1);
-    if (m_selected != 1 || !row || !row->valueEnabled) return 0;
+    if (m_list.selected != 1 || !row || !row->valueEnabled) return 0;
     int32_t rx = 0, ry = 0, bw = 0, bh = 0;
     SelectedRowOrigin(&rx, &ry);
     GetImageSize(row->buttonSet, row->buttonImage, &bw, &bh);
@@ -134,22 +115,17 @@ int32_t CBoxList::HitSecondSubItem(int32_t x, int32_t y) {
 
 // ---- Pen ----------------------------------------------------------------------------------
 
-int32_t CBoxList::ValidRowAt(int32_t y, int32_t cy) const {
-    int32_t row = -1;
-    if (!uiListRowAt(m_top, y, cy, rowHeight, &row)) return -1;
-    return row >= 0 && row < GetCount() ? row : -1;
-}
 
 void CBoxList::PressAt(int32_t x, int32_t y, int32_t click) {
     int32_t cx = 0, cy = 0, cw = 0, ch = 0;
     GetClientRect(&cx, &cy, &cw, &ch);
-    const int32_t row = between(0, y - cy, ch + cy) ? ValidRowAt(y, cy) : -1;
+    const int32_t row = between(0, y - cy, ch + cy) ? m_list.RowUnder(y, cy, rowHeight) : -1;
     if (row < 0) {
         SetFocus();
         return;
     }
-    if (row != m_selected) {
-        MoveSelection(row);
+    if (row != m_list.selected) {
+        m_list.Move(row);
         PageScroll(0);
     }
     SetFocus();
@@ -195,12 +171,12 @@ void CBoxList::OnPenMove(const UiEvent& event) {
         return;
     }
     if (!m_pressed) return;
-    const int32_t row = ValidRowAt(y, cy);
+    const int32_t row = m_list.RowUnder(y, cy, rowHeight);
     if (row < 0) {
         SetFocus();
         return;
     }
-    MoveSelection(row);
+    m_list.Move(row);
     HitSubItem(x, y);
     HitSecondSubItem(x, y);
     Invalidate();
@@ -244,9 +220,7 @@ void CBoxList::OnPenUp(const UiEvent& event) {
     }
     int32_t cx = 0, cy = 0, cw = 0, ch = 0;
     GetClientRect(&cx, &cy, &cw, &ch);
-    int32_t row = -1;
-    const int32_t click = m_pressed && uiListRowAt(m_top, y, cy, rowHeight, &row) && row == m_selected &&
-                          m_rows.At(row) != nullptr;
+    const int32_t click = m_pressed && m_list.SelectedUnder(y, cy, rowHeight);
     m_pressed = 0;
     HitSecondSubItem(x, y);
     Invalidate();
@@ -279,9 +253,9 @@ void CBoxList::DrawAll(int32_t x, int32_t y, int32_t w, int32_t h) {
 void CBoxList::DrawRows(int32_t x, int32_t y, int32_t w, int32_t h) {
     int32_t rowY = y;
     const int32_t step = uiListPageStep(rowsPerPage);
-    for (int32_t i = 0, row = std::max(m_top, 0); i < step && row < GetCount() && rowY + rowHeight <= y + h;
+    for (int32_t i = 0, row = std::max(m_list.top, 0); i < step && row < GetCount() && rowY + rowHeight <= y + h;
          ++i, ++row) {
-        DrawRow(x, rowY, w - 5, rowHeight, ItemAt(row), row == m_selected ? m_pressed : 0);
+        DrawRow(x, rowY, w - 5, rowHeight, ItemAt(row), row == m_list.selected ? m_pressed : 0);
         rowY += rowHeight;
     }
 }
@@ -350,6 +324,6 @@ void CBoxList::DrawScrollBar(int32_t x, int32_t y, int32_t w, int32_t h) {
     DrawImage(x, y, imageSet, up);
     DrawImage(x, y + h - arrowH, imageSet, down);
     SetColor(UI_LIST_TEXT);
-    uiDrawListPageTexts(this, x, y, arrowW, h, uiListPageOf(m_top, rowsPerPage),
+    uiDrawListPageTexts(this, x, y, arrowW, h, uiListPageOf(m_list.top, rowsPerPage),
                         uiListPageCount(GetCount(), rowsPerPage), font);
 }

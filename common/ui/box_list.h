@@ -85,18 +85,18 @@ public:
     void DrawLevelBar(int32_t x, int32_t y, int32_t w, int32_t h, int32_t level);
     void DrawScrollBar(int32_t x, int32_t y, int32_t w, int32_t h);
 
-    int32_t GetCount() const { return m_rows.Count(); }
-    CBoxListItem* ItemAt(int32_t i) const { return static_cast<CBoxListItem*>(m_rows.At(i)); }
-    CBoxListItem* GetSelectedItem() const { return ItemAt(m_selected); }
-    int32_t GetTop() const { return m_top; }
-    int32_t GetSelected() const { return m_selected; }
+    int32_t GetCount() const { return m_list.Count(); }
+    CBoxListItem* ItemAt(int32_t i) const { return static_cast<CBoxListItem*>(m_list.rows.At(i)); }
+    CBoxListItem* GetSelectedItem() const { return ItemAt(m_list.selected); }
+    int32_t GetTop() const { return m_list.top; }
+    int32_t GetSelected() const { return m_list.selected; }
     int32_t IsPressed() const { return m_pressed; }
     int32_t IsButtonHit() const { return m_buttonHit; }
     int32_t IsValueBoxHit() const { return m_valueBoxHit; }
     int32_t IsUpArrowPressed() const { return m_upPressed; }
     int32_t IsDownArrowPressed() const { return m_downPressed; }
-    int32_t CanPageUp() const { return m_top >= 1 ? 1 : 0; }
-    int32_t CanPageDown() const { return int64_t{m_top} + uiListPageStep(rowsPerPage) < GetCount() ? 1 : 0; }
+    int32_t CanPageUp() const { return m_list.top >= 1 ? 1 : 0; }
+    int32_t CanPageDown() const { return int64_t{m_list.top} + uiListPageStep(rowsPerPage) < GetCount() ? 1 : 0; }
 
     FontHandle font = -1;
     int32_t rowHeight = 16;
@@ -108,17 +108,12 @@ public:
     int32_t downZoneHeight = 0;
 
 private:
-    // The valid row under the pen, or -1.
-    int32_t ValidRowAt(int32_t y, int32_t cy) const;
     // Pen down and pen enter on the rows.
     void PressAt(int32_t x, int32_t y, int32_t click);
-    void MoveSelection(int32_t i);
     // The top-left corner of the selected row.
     void SelectedRowOrigin(int32_t* x, int32_t* y) const;
 
-    CListRows m_rows{UI_BOXLIST_GROW_BY};
-    int32_t m_top = 0;
-    int32_t m_selected = -1;
+    CListSelection m_list{UI_BOXLIST_GROW_BY, 0};
     int32_t m_pressed = 0;
     int32_t m_buttonHit = 0;
     int32_t m_autoRedraw = 1;

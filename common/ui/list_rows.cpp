@@ -56,6 +56,50 @@ void CListRows::DeleteAll() {
     Allocate();
 }
 
+int32_t CListSelection::Add(CListItem* row) {
+    if (!row) return 0;
+    const int32_t wasEmpty = rows.Count() == 0;
+    if (!rows.Append(row)) {
+        delete row;
+        return 0;
+    }
+    row->SetSelected(wasEmpty);
+    if (wasEmpty) top = selected = 0;
+    return 1;
+}
+
+void CListSelection::Move(int32_t i) {
+    if (CListItem* old = rows.At(selected)) old->SetSelected(0);
+    selected = i;
+    if (CListItem* row = rows.At(i)) row->SetSelected(1);
+}
+
+int32_t CListSelection::Select(int32_t i, int32_t rowHeight, int32_t viewY, int32_t viewHeight,
+                               int32_t rowsPerPage) {
+    if (i < 0 || i >= rows.Count() || i == selected) return 0;
+    Move(i);
+    top = uiListTopShowing(top, i, rowHeight, viewY, viewHeight, rowsPerPage);
+    return 1;
+}
+
+int32_t CListSelection::ScrollTarget(int32_t direction, int32_t rowsPerPage, int32_t* target) const {
+    *target = -1;
+    const bool paging = direction == 1 || direction == 2;
+    if (rows.Count() == 0) return paging || top != 0 || selected != 0 ? 0 : 1;
+    if (paging) *target = uiListPageTarget(selected, direction, rowsPerPage, rows.Count());
+    return 1;
+}
+
+int32_t CListSelection::RowUnder(int32_t y, int32_t viewY, int32_t rowHeight) const {
+    int32_t row = -1;
+    if (!uiListRowAt(top, y, viewY, rowHeight, &row)) return -1;
+    return row >= 0 && row < rows.Count() ? row : -1;
+}
+
+int32_t CListSelection::SelectedUnder(int32_t y, int32_t viewY, int32_t rowHeight) const {
+    return selected >= 0 && RowUnder(y, viewY, rowHeight) == selected ? 1 : 0;
+}
+
 int32_t uiListRowAt(int32_t top, int32_t y, int32_t viewY, int32_t rowHeight, int32_t* row) {
     if (rowHeight < 1) return 0;
     *row = static_cast<int32_t>(int64_t{top} + (int64_t{y} - viewY) / rowHeight);

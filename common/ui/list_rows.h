@@ -47,6 +47,38 @@ private:
     int32_t m_growBy;
 };
 
+// The rows with the top row and the selection, and the rules both lists
+// keep them by. The lists repaint and raise signals around these.
+class CListSelection {
+public:
+    CListSelection(int32_t growBy, int32_t firstTop) : rows(growBy), top(firstTop) {}
+
+    // Appends the row; the first row of an empty list becomes the selection
+    // and the top, every other row is marked not selected. A row that
+    // cannot be kept for lack of memory is deleted; returns 0 then.
+    int32_t Add(CListItem* row);
+    // Moves the selection and the rows' flags to row i.
+    void Move(int32_t i);
+    // Selects row i and moves the top by whole pages until the row lies in
+    // the view (viewY, viewHeight); 0 and nothing changes for an index out
+    // of range or the selected one.
+    int32_t Select(int32_t i, int32_t rowHeight, int32_t viewY, int32_t viewHeight, int32_t rowsPerPage);
+    // What a page move does: 0 when the list is left alone (an empty list
+    // asked to page, or whose top or selection is not 0); otherwise 1 with
+    // *target the row a page up (1) or down (2) selects, -1 for none (0).
+    int32_t ScrollTarget(int32_t direction, int32_t rowsPerPage, int32_t* target) const;
+    // The row under a pen at y (the view starting at viewY), or -1 when
+    // there is no row there.
+    int32_t RowUnder(int32_t y, int32_t viewY, int32_t rowHeight) const;
+    // 1 when the row under y is the selected row.
+    int32_t SelectedUnder(int32_t y, int32_t viewY, int32_t rowHeight) const;
+    int32_t Count() const { return rows.Count(); }
+
+    CListRows rows;
+    int32_t top;
+    int32_t selected = -1;
+};
+
 // The page step: rows per page, taken as 1 when an owner gives fewer, so
 // paging always moves and page numbers never divide by 0.
 inline int32_t uiListPageStep(int32_t rowsPerPage) { return rowsPerPage > 0 ? rowsPerPage : 1; }

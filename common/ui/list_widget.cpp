@@ -52,79 +52,61 @@ void CListWidget::OnPressStateChanged() {}
 // ---- Rows -------------------------------------------------------------------------------
 
 int32_t CListWidget::AddItem(CListItem* row) {
-    if (!row) return GetCount();
-    const int32_t wasEmpty = GetCount() == 0;
-    if (!m_rows.Append(row)) {
-        delete row;
-        return GetCount();
-    }
-    row->SetSelected(wasEmpty);
-    if (wasEmpty) m_top = m_selected = 0;
-    if (m_autoRedraw) Invalidate();
+    if (m_list.Add(row) && m_autoRedraw) Invalidate();
     return GetCount();
 }
 
 int32_t CListWidget::RemoveAt(int32_t i) {
-    CListItem* previous = m_rows.At(m_selected);
-    CListItem* removed = m_rows.TakeAt(i);
+    CListItem* previous = m_list.rows.At(m_list.selected);
+    CListItem* removed = m_list.rows.TakeAt(i);
     if (!removed) return -1;
     removed->SetSelected(0);
     // A row other than the selected one may go: the flag follows the
     // selection index, so the row that held it gives it up.
     if (previous) previous->SetSelected(0);
     const int32_t count = GetCount();
-    if (count == m_top) m_top = std::max(m_top - PageStep(), 0);
-    m_selected = std::max(m_selected - 1, 0);
-    if (m_selected == count) {
-        m_selected = std::max(m_selected - 1, 0);
+    if (count == m_list.top) m_list.top = std::max(m_list.top - PageStep(), 0);
+    m_list.selected = std::max(m_list.selected - 1, 0);
+    if (m_list.selected == count) {
+        m_list.selected = std::max(m_list.selected - 1, 0);
         Scroll(0);
         EmitSignal(kSelChanged, 0);
         OnPressStateChanged();
     }
-    if (CListItem* selected = m_rows.At(m_selected)) selected->SetSelected(1);
+    if (CListItem* selected = m_list.rows.At(m_list.selected)) selected->SetSelected(1);
     if (m_autoRedraw) Invalidate();
     return i;
 }
 
 void CListWidget::Clear() {
-    m_rows.DeleteAll();
-    m_top = -1;
-    m_selected = -1;
-}
-
-void CListWidget::MoveSelection(int32_t i) {
-    if (CListItem* old = m_rows.At(m_selected)) old->SetSelected(0);
-    m_selected = i;
-    if (CListItem* row = m_rows.At(i)) row->SetSelected(1);
+    m_list.rows.DeleteAll();
+    m_list.top = -1;
+    m_list.selected = -1;
 }
 
 void CListWidget::Select(int32_t i) {
-    if (i < 0 || i >= GetCount() || i == m_selected) return;
-    MoveSelection(i);
     int32_t cx = 0, cy = 0, cw = 0, ch = 0;
     GetClientRect(&cx, &cy, &cw, &ch);
-    m_top = uiListTopShowing(m_top, i, rowHeight, cy, ViewHeight(ch), rowsPerPage);
+    if (!m_list.Select(i, rowHeight, cy, ViewHeight(ch), rowsPerPage)) return;
     Invalidate();
     OnPressStateChanged();
 }
 
 void CListWidget::Scroll(int32_t direction) {
-    if (GetCount() == 0) {
-        if (direction == 1 || direction == 2 || m_top != 0 || m_selected != 0) return;
-    } else if (direction == 1 || direction == 2) {
-        Select(uiListPageTarget(m_selected, direction, rowsPerPage, GetCount()));
-    }
+    int32_t target = -1;
+    if (!m_list.ScrollTarget(direction, rowsPerPage, &target)) return;
+    Select(target);
     Invalidate();
 }
 
-int32_t CListWidget::CanPageDown() const { return int64_t{m_top} + PageStep() < GetCount() ? 1 : 0; }
+int32_t CListWidget::CanPageDown() const { return int64_t{m_list.top} + PageStep() < GetCount() ? 1 : 0; }
 
 void CListWidget::SetAutoRedraw(int32_t flag) {
     m_autoRedraw = flag;
     if (flag) Invalidate();
 }
 
-void CListWidget::SetTop(int32_t top) { m_top = std::clamp(top, 0, std::max(GetCount() - 1, 0)); }
+void CListWidget::SetTop(int32_t top) { m_list.top = std::clamp(top, 0, std::max(GetCount() - 1, 0)); }
 
 // ---- Pen ----------------------------------------------------------------------------------
 
@@ -136,15 +118,10 @@ CListWidget::Zone CListWidget::ZoneAt(int32_t x, int32_t y, int32_t bandLeft, in
     return zone;
 }
 
-int32_t CListWidget::ValidRowAt(int32_t y, int32_t cy) const {
-    int32_t row = -1;
-    if (!uiListRowAt(m_top, y, cy, rowHeight, &row)) return -1;
-    return row >= 0 && row < GetCount() ? row : -1;
-}
 
 void CListWidget::PressRow(int32_t row, int32_t x, int32_t y, int32_t click) {
-    if (row != m_selected) {
-        MoveSelection(row);
+    if (row != m_list.selected) {
+        m_list.Move(row);
         Scroll(0);
         EmitSignal(kSelChanged, 0);
     }
@@ -176,7 +153,7 @@ void CListWidget::OnPenDown(const UiEvent& event) {
     }
     if (x > right - UI_LIST_ARROW_MARGIN) return;
     const int32_t dy = y - cy;
-    const int32_t row = dy <= 0 || dy >= cy + ch ? -1 : ValidRowAt(y, cy);
+    const int32_t row = dy <= 0 || dy >= cy + ch ? -1 : m_list.RowUnder(y, cy, rowHeight);
     if (row < 0) {
         SetFocus();
         return;
@@ -203,14 +180,14 @@ void CListWidget::OnPenMove(const UiEvent& event) {
         return;
     }
     if (x > right - UI_LIST_ARROW_MARGIN || !m_pressed) return;
-    const int32_t row = ValidRowAt(y, cy);
+    const int32_t row = m_list.RowUnder(y, cy, rowHeight);
     if (row < 0) {
         SetFocus();
         return;
     }
-    if (row != m_selected) {
+    if (row != m_list.selected) {
         OnPressMoved();
-        MoveSelection(row);
+        m_list.Move(row);
     }
     OnItemPressed(x, y);
     Invalidate();
@@ -234,7 +211,7 @@ void CListWidget::OnPenEnter(const UiEvent& event) {
         }
         return;
     }
-    const int32_t row = ValidRowAt(y, cy);
+    const int32_t row = m_list.RowUnder(y, cy, rowHeight);
     if (row < 0) {
         SetFocus();
         return;
@@ -263,9 +240,7 @@ void CListWidget::OnPenUp(const UiEvent& event) {
     }
     int32_t cx = 0, cy = 0, cw = 0, ch = 0;
     GetClientRect(&cx, &cy, &cw, &ch);
-    int32_t row = -1;
-    const int32_t click = m_pressed && uiListRowAt(m_top, y, cy, rowHeight, &row) && row == m_selected &&
-                          m_rows.At(row) != nullptr;
+    const int32_t click = m_pressed && m_list.SelectedUnder(y, cy, rowHeight);
     m_pressed = 0;
     Invalidate();
     OnPressStateChanged();
@@ -284,15 +259,15 @@ void CListWidget::OnKeyDown(const UiEvent& event) {
         }
         return;
     }
-    if ((key == UI_KEY_NEXT_ALT && m_selected == count - 1) || (key == UI_KEY_PREV && m_selected == 0)) return;
-    if (key == UI_KEY_PREV && m_selected > 0) {
-        if (m_selected == m_top) --m_top;
-        MoveSelection(m_selected - 1);
-    } else if (key == UI_KEY_NEXT_ALT && m_selected < count - 1) {
+    if ((key == UI_KEY_NEXT_ALT && m_list.selected == count - 1) || (key == UI_KEY_PREV && m_list.selected == 0)) return;
+    if (key == UI_KEY_PREV && m_list.selected > 0) {
+        if (m_list.selected == m_list.top) --m_list.top;
+        m_list.Move(m_list.selected - 1);
+    } else if (key == UI_KEY_NEXT_ALT && m_list.selected < count - 1) {
         int32_t cx = 0, cy = 0, cw = 0, ch = 0;
         GetClientRect(&cx, &cy, &cw, &ch);
-        if (int64_t{cy} + (int64_t{m_selected} - m_top + 2) * rowHeight > int64_t{cy} + ch) ++m_top;
-        MoveSelection(m_selected + 1);
+        if (int64_t{cy} + (int64_t{m_list.selected} - m_list.top + 2) * rowHeight > int64_t{cy} + ch) ++m_list.top;
+        m_list.Move(m_list.selected + 1);
     }
     switch (key) {
         case UI_KEY_SELECT:

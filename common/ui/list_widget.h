@@ -62,7 +62,7 @@ public:
     // pen, keys, Select or RemoveAt; nothing here.
     virtual void OnPressStateChanged();
 
-    int32_t GetCount() const { return m_rows.Count(); }
+    int32_t GetCount() const { return m_list.Count(); }
     // The list owns the row from here on (one it cannot keep for lack of
     // memory is deleted). The first row of an empty list becomes the
     // selected row and the top; repaints when auto-redraw is on. Returns
@@ -76,23 +76,23 @@ public:
     // Deletes every row; top and selection -1; no repaint.
     void Clear();
     // Null when no row is selected.
-    CListItem* GetSelectedItem() const { return m_rows.At(m_selected); }
-    CListItem* ItemAt(int32_t i) const { return m_rows.At(i); }
+    CListItem* GetSelectedItem() const { return m_list.rows.At(m_list.selected); }
+    CListItem* ItemAt(int32_t i) const { return m_list.rows.At(i); }
     // Selects row i and moves the top by whole pages until it is in view;
     // ignored out of range or when already selected. No signal.
     void Select(int32_t i);
     // 0 only repaints; 1 and 2 select one page up or down (kept to the rows).
     void Scroll(int32_t direction);
-    int32_t CanPageUp() const { return m_top >= 1 ? 1 : 0; }
+    int32_t CanPageUp() const { return m_list.top >= 1 ? 1 : 0; }
     int32_t CanPageDown() const;
     // Repaints when the flag is turned on.
     void SetAutoRedraw(int32_t flag);
     int32_t GetAutoRedraw() const { return m_autoRedraw; }
 
-    int32_t GetTop() const { return m_top; }
+    int32_t GetTop() const { return m_list.top; }
     // Kept to the rows (0 for an empty list).
     void SetTop(int32_t top);
-    int32_t GetSelected() const { return m_selected; }
+    int32_t GetSelected() const { return m_list.selected; }
     int32_t IsPressed() const { return m_pressed; }
     int32_t IsUpArrowPressed() const { return m_upPressed; }
     int32_t IsDownArrowPressed() const { return m_downPressed; }
@@ -109,15 +109,11 @@ public:
     int32_t columnHeight = 0;
 
 protected:
-    // Moves the selection (and the rows' flags) to row i, which is valid.
-    void MoveSelection(int32_t i);
     // The height rows must fit in: the client height, or the window's own
     // height while it has never been visible (its client rectangle is empty).
     int32_t ViewHeight(int32_t clientHeight) const { return clientHeight > 0 ? clientHeight : m_h; }
 
-    CListRows m_rows{UI_LIST_GROW_BY};
-    int32_t m_top = 0;
-    int32_t m_selected = -1;
+    CListSelection m_list{UI_LIST_GROW_BY, 0};
     int32_t m_pressed = 0;
     int32_t m_autoRedraw = 1;
     int32_t m_upPressed = 0;
@@ -128,8 +124,6 @@ private:
     // Where a point lies: in the arrow band between left and right, and in
     // which of its zones.
     Zone ZoneAt(int32_t x, int32_t y, int32_t bandLeft, int32_t bandRight, int32_t cy) const;
-    // The valid row under the pen, or -1.
-    int32_t ValidRowAt(int32_t y, int32_t cy) const;
     // Press the row under the pen: the pen-down and pen-enter step after
     // a valid row was found.
     void PressRow(int32_t row, int32_t x, int32_t y, int32_t click);

@@ -42,24 +42,24 @@ void CPagedList::Draw(int32_t x, int32_t y, int32_t w, int32_t h) {
 
 void CPagedList::DrawItems(int32_t x, int32_t y, int32_t w, int32_t h) {
     const int32_t count = GetCount();
-    if (count == 0 || m_top < 0) return;
+    if (count == 0 || m_list.top < 0) return;
     if (imageSet >= 0 && normalFrame >= 0) {
         int32_t endW = 0, endH = 0;
         GetImageSize(imageSet, UI_LIST_FRAME_PRESSED, &endW, &endH);
         const int32_t rightX = w - 2 * endW - 3;
-        for (int32_t i = 0; i < PageStep() && m_top + i < count; ++i) {
+        for (int32_t i = 0; i < PageStep() && m_list.top + i < count; ++i) {
             const int32_t rowY = y + rowTopMargin + i * rowHeight;
-            const int32_t frame = m_top + i == m_selected && m_pressed ? pressedFrame : normalFrame;
+            const int32_t frame = m_list.top + i == m_list.selected && m_pressed ? pressedFrame : normalFrame;
             DrawImage(x, rowY, imageSet, frame);
             for (int32_t j = endW; j < rightX; ++j) DrawImage(x + j, rowY, imageSet, frame + 1);
             DrawImage(x + rightX, rowY, imageSet, frame + 2);
         }
     }
     int32_t rowY = y + rowTopMargin;
-    for (int32_t i = 0, row = m_top; i < PageStep() && row < count && rowY + rowHeight <= y + h; ++i, ++row) {
-        const int32_t held = row == m_selected && m_pressed;
+    for (int32_t i = 0, row = m_list.top; i < PageStep() && row < count && rowY + rowHeight <= y + h; ++i, ++row) {
+        const int32_t held = row == m_list.selected && m_pressed;
         SetColor(held ? UI_LIST_TEXT_PRESSED : UI_LIST_TEXT);
-        DrawItem(x, rowY, w, rowHeight, m_rows.At(row), held);
+        DrawItem(x, rowY, w, rowHeight, m_list.rows.At(row), held);
         rowY += rowHeight;
     }
 }
@@ -124,13 +124,15 @@ void CPagedList::DrawScrollColumn(int32_t x, int32_t y, int32_t w, int32_t h) {
     DrawImage(x, y + h - arrowH, imageSet, DownArrowImage());
     if (GetCount() < 1) return;
     SetColor(UI_LIST_TEXT);
-    uiDrawListPageTexts(this, x, y, arrowW, h, uiListPageOf(m_top, rowsPerPage),
+    uiDrawListPageTexts(this, x, y, arrowW, h, uiListPageOf(m_list.top, rowsPerPage),
                         uiListPageCount(GetCount(), rowsPerPage), TextFont());
 }
 
 // ---- Sliding text -------------------------------------------------------------------------
 
-void CPagedList::OnPressStateChanged() {
+void CPagedList::OnPressStateChanged() { UpdateScrollTimer(); }
+
+void CPagedList::UpdateScrollTimer() {
     if (!animated) return;
     if (m_pressed && m_timer < 0) {
         AddMessageHandler(UI_MSG_SCROLL_TICK, this, uiMessageThunk<CPagedList, &CPagedList::OnScrollTick>,
@@ -143,11 +145,11 @@ void CPagedList::OnPressStateChanged() {
         }
         m_textOffset = UI_LIST_SCROLL_START;
         m_offsetStep = -UI_LIST_SCROLL_STEP;
-        m_animatedRow = m_selected;
+        m_animatedRow = m_list.selected;
     } else if (m_pressed) {
-        if (m_selected != m_animatedRow) {
+        if (m_list.selected != m_animatedRow) {
             m_textOffset = UI_LIST_SCROLL_START;
-            m_animatedRow = m_selected;
+            m_animatedRow = m_list.selected;
         }
     } else {
         StopAnimation();

@@ -39,8 +39,10 @@ public:
 
     // Background, rows and the scroll column.
     void Draw(int32_t x, int32_t y, int32_t w, int32_t h) override;
-    // Starts, restarts or stops the sliding text with the press (animated lists only).
+    // UpdateScrollTimer.
     void OnPressStateChanged() override;
+    // Starts, restarts or stops the sliding text with the press (animated lists only).
+    void UpdateScrollTimer();
 
     // Opens the page font (the page texts and the rows draw in it; the
     // list's own font until then), releasing one opened before. Returns the
