@@ -115,7 +115,6 @@ int32_t CBoxList::HitSecondSubItem(int32_t x, int32_t y) {
 
 // ---- Pen ----------------------------------------------------------------------------------
 
-
 void CBoxList::PressAt(int32_t x, int32_t y, int32_t click) {
     int32_t cx = 0, cy = 0, cw = 0, ch = 0;
     GetClientRect(&cx, &cy, &cw, &ch);

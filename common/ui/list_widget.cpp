@@ -118,7 +118,6 @@ CListWidget::Zone CListWidget::ZoneAt(int32_t x, int32_t y, int32_t bandLeft, in
     return zone;
 }
 
-
 void CListWidget::PressRow(int32_t row, int32_t x, int32_t y, int32_t click) {
     if (row != m_list.selected) {
         m_list.Move(row);
