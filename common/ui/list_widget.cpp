@@ -258,7 +258,8 @@ void CListWidget::OnKeyDown(const UiEvent& event) {
         }
         return;
     }
-    if ((key == UI_KEY_NEXT_ALT && m_list.selected == count - 1) || (key == UI_KEY_PREV && m_list.selected == 0)) return;
+    const int32_t selected = m_list.selected;
+    if ((key == UI_KEY_NEXT_ALT && selected == count - 1) || (key == UI_KEY_PREV && selected == 0)) return;
     if (key == UI_KEY_PREV && m_list.selected > 0) {
         if (m_list.selected == m_list.top) --m_list.top;
         m_list.Move(m_list.selected - 1);
