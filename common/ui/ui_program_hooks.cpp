@@ -14,3 +14,5 @@ UiKeyClickProc theProgramKeyClick = devKeyClickIfEnabled;
 void uiPlayProgramKeyClick() {
     if (theProgramKeyClick) theProgramKeyClick();
 }
+
+UiKanaVariantProc theKanaVariantHook = nullptr;

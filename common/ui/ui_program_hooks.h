@@ -26,3 +26,10 @@ typedef void (*UiKeyClickProc)();
 extern UiKeyClickProc theProgramKeyClick;
 // Calls theProgramKeyClick when one is installed.
 void uiPlayProgramKeyClick();
+
+// The next small, voiced or semi-voiced form of a hiragana, or 0 when it has
+// none: the text entry's variant key. The kana tables belong to the map
+// engine's search, so the program that has them installs them here; null
+// (the start) gives no variants.
+typedef char16_t (*UiKanaVariantProc)(char16_t c);
+extern UiKanaVariantProc theKanaVariantHook;

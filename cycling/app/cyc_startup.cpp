@@ -4,6 +4,8 @@
 
 #include "common/platform/geo.h"
 #include "common/platform/gps_receiver.h"
+#include "common/ui/ui_program_hooks.h"
+#include "cycling/map/map_kana.h"
 #include "host/host_settings.h"
 
 CSettings* theSettings = nullptr;
@@ -25,6 +27,8 @@ struct Initialisers {
         cycInitCompassLock();
         cycInitTrigTables();
         theDevProgramView = {settingsBytes, navStateWord, dataScreenActive};
+        // The keypad's variant key cycles through the search's kana tables.
+        theKanaVariantHook = mapNextKanaVariant;
     }
 } theInitialisers;
 

@@ -13,6 +13,7 @@
 
 #include "common/platform/geo.h"
 #include "common/platform/gps_protocol.h"
+#include "common/ui/ui_program_hooks.h"
 #include "cycling/app/cyc_startup.h"
 #include "tests/hwlib/tq880_test_support.h"
 
@@ -90,6 +91,8 @@ TEST_F(StartupTest, InitialisersRanBeforeMain) {
     EXPECT_EQ(theDevProgramView.settingsBytes()[DEV_OPTION_SOUNDS], 9);
     EXPECT_EQ(theDevProgramView.navStateWord(), 3);
     EXPECT_EQ(theDevProgramView.dataScreenActive(), 1);
+    ASSERT_NE(theKanaVariantHook, nullptr) << "the text entry's variant key reaches the kana tables";
+    EXPECT_EQ(theKanaVariantHook(u'\u306F'), u'\u3070');
 }
 
 TEST_F(StartupTest, PlatformRecognitionAndSetUp) {
