@@ -182,6 +182,14 @@ int CTileFile::OpenHeader(CMapBlockCache* cache, uint32_t section) {
     return 0;
 }
 
+int CTileFile::GetTileBytes(MapCell cell, uint16_t level, MapBytes* bytes) {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    int r = GetTile(&data, cell, level, &size);
+    *bytes = MapBytes{data, size};
+    return r;
+}
+
 int CTileFile::GetTile(const uint8_t** tile, MapCell cell, uint16_t level, uint32_t* size) {
     *tile = nullptr;
     if (size) *size = 0;
@@ -259,11 +267,10 @@ int CLineTileReader::Open(CMapBlockCache* cache) {
 int CLineTileReader::LoadTile(MapCell cell, uint16_t level) {
     if (m_loaded && m_level == level && m_cell == cell) return 0;
     m_loaded = false;
-    const uint8_t* data;
-    uint32_t size;
-    int r = GetTile(&data, cell, level, &size);
+    MapBytes tile;
+    int r = GetTileBytes(cell, level, &tile);
     if (r) return r;
-    const MapBytes tile{data, size};
+    const uint8_t* data = tile.data;
     if (!tile.Has(0, 4)) return MAP_ERR_FORMAT;
     const uint16_t groups = mapGetU16(data);
     const uint16_t points = mapGetU16(data + 2);
@@ -369,11 +376,9 @@ void CFeatureTileReader::Rewind(int list) {
 int CFeatureTileReader::LoadTile(MapCell cell, uint16_t level) {
     if (m_loaded && m_level == level && m_cell == cell) return 0;
     m_loaded = false;
-    const uint8_t* data;
-    uint32_t size;
-    int r = GetTile(&data, cell, level, &size);
+    int r = GetTileBytes(cell, level, &m_tile);
     if (r) return r;
-    m_tile = MapBytes{data, size};
+    const uint8_t* data = m_tile.data;
     if (!m_tile.Has(0, 1)) return MAP_ERR_FORMAT;
     const uint8_t flags = data[0];
     uint64_t at = 1;
@@ -590,11 +595,10 @@ int CAreaTileReader::Open(CMapBlockCache* cache) {
 int CAreaTileReader::LoadTile(MapCell cell, uint16_t level) {
     if (m_loaded && m_levelInUse == level && m_cell == cell) return 0;
     m_loaded = false;
-    const uint8_t* data;
-    uint32_t size;
-    int r = GetTile(&data, cell, level, &size);
+    MapBytes tile;
+    int r = GetTileBytes(cell, level, &tile);
     if (r) return r;
-    const MapBytes tile{data, size};
+    const uint8_t* data = tile.data;
     if (!tile.Has(0, 16)) return MAP_ERR_FORMAT;
     const uint16_t names = mapGetU16(data + 2);
     const uint32_t nameTables = mapGetU32(data + 4) & 0x00FFFFFF;

@@ -222,6 +222,8 @@ public:
     // had; MAP_ERR_FORMAT for a tile larger than the header's largest size
     // or lying beyond the section.
     int GetTile(const uint8_t** tile, MapCell cell, uint16_t level, uint32_t* size = nullptr);
+    // GetTile as a bounded view of the tile's bytes.
+    int GetTileBytes(MapCell cell, uint16_t level, MapBytes* bytes);
     void Close();
     // Forgets the tile: gives back the pinned block.
     void Reset();

@@ -8,6 +8,8 @@
 
 #include "cycling/map/map_archive.h"
 #include "cycling/map/map_cache.h"
+#include "cycling/map/map_roads.h"
+#include "cycling/map/map_tiles.h"
 #include "map_fixture.h"
 #include "tools/map_section_writers.h"
 
@@ -89,5 +91,23 @@ inline MapPoint mapOf(MapCell cell, MapTilePoint p, int level = 0) {
     return MapPoint{key.cellOriginX + static_cast<int32_t>(p.x * key.step),
                     key.cellOriginY + static_cast<int32_t>(p.y * key.step)};
 }
+
+// The tile index with the junction and link tables over it, as the road
+// readers' users open them.
+struct RoadTables {
+    CTileIndex index;
+    CJunctionTable junctions;
+    CLinkTable links;
+    int Open(CMapBlockCache* cache) {
+        int r = index.Open(cache);
+        if (!r) r = junctions.Open(cache, &index);
+        if (!r) r = links.Open(cache, &index);
+        return r;
+    }
+    int Load(MapCell cell, int level = 4) {
+        int r = junctions.LoadCell(cell, level);
+        return r ? r : links.LoadCell(cell, level);
+    }
+};
 
 }  // namespace descfixture

@@ -85,21 +85,7 @@ Net sampleNetwork() {
     return n;
 }
 
-struct Tables {
-    CJunctionTable junctions;
-    CLinkTable links;
-    CTileIndex index;
-    int Open(CMapBlockCache* cache) {
-        int r = index.Open(cache);
-        if (!r) r = junctions.Open(cache, &index);
-        if (!r) r = links.Open(cache, &index);
-        return r;
-    }
-    int Load(MapCell cell, int level = 4) {
-        int r = junctions.LoadCell(cell, level);
-        return r ? r : links.LoadCell(cell, level);
-    }
-};
+using Tables = descfixture::RoadTables;
 
 // The sample network written, opened and read through both tables.
 class RoadNetwork : public ::testing::Test {

@@ -16,17 +16,7 @@ using matchrig::Rig;
 constexpr uint8_t kTunnel = 0x20;
 constexpr uint8_t kBridge = 0x40;
 
-struct Tables {
-    CTileIndex index;
-    CJunctionTable junctions;
-    CLinkTable links;
-    int Open(CMapBlockCache* cache) {
-        int r = index.Open(cache);
-        if (!r) r = junctions.Open(cache, &index);
-        if (!r) r = links.Open(cache, &index);
-        return r;
-    }
-};
+using Tables = descfixture::RoadTables;
 
 // A map written from a description, with the matcher's parts over it.
 struct Map {
