@@ -3,7 +3,7 @@
 // counter "x_blit" is the drawing's time over the copy's (1.0 = as fast as
 // copying that rectangle).
 
-#include "common/ui/canvas.h"
+#include "common/ui/draw/canvas.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/font_manager.h"
-#include "common/ui/image_archive.h"
+#include "common/ui/draw/font_manager.h"
+#include "common/ui/draw/image_archive.h"
 #include "host/host_settings.h"
 #include "tools/bitmap_arc_writer.h"
 

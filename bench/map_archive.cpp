@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "cycling/map/map_archive.h"
-#include "cycling/map/map_cache.h"
+#include "cycling/map/archive/map_archive.h"
+#include "cycling/map/archive/map_cache.h"
 #include "host/host_settings.h"
 #include "tools/map_archive_writer.h"
 

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "cycling/map/map_archive.h"
-#include "cycling/map/map_cache.h"
-#include "cycling/map/map_roads.h"
+#include "cycling/map/archive/map_archive.h"
+#include "cycling/map/archive/map_cache.h"
+#include "cycling/map/archive/map_roads.h"
 #include "host/host_settings.h"
 #include "tools/map_section_writers.h"
 

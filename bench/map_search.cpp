@@ -12,12 +12,12 @@
 #include <random>
 #include <string>
 
-#include "cycling/map/map_archive.h"
-#include "cycling/map/map_cache.h"
-#include "cycling/map/map_name_index.h"
-#include "cycling/map/map_name_keys.h"
-#include "cycling/map/map_places.h"
-#include "cycling/map/map_poi.h"
+#include "cycling/map/archive/map_archive.h"
+#include "cycling/map/archive/map_cache.h"
+#include "cycling/map/search/map_name_index.h"
+#include "cycling/map/search/map_name_keys.h"
+#include "cycling/map/search/map_places.h"
+#include "cycling/map/search/map_poi.h"
 #include "host/host_settings.h"
 #include "tools/map_search_writers.h"
 

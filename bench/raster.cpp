@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "common/ui/surface.h"
+#include "common/ui/draw/surface.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/store_block.h"
-#include "common/ui/store_crc16.h"
-#include "common/ui/store_record.h"
-#include "common/ui/store_strings.h"
+#include "common/ui/storage/store_block.h"
+#include "common/ui/storage/store_crc16.h"
+#include "common/ui/storage/store_record.h"
+#include "common/ui/storage/store_strings.h"
 #include "host/host_settings.h"
 #include "tools/record_store_writer.h"
 #include "tools/string_arc_writer.h"

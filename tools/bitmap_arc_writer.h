@@ -1,5 +1,5 @@
 #pragma once
-// Writer of the bitmap archive "bitmap.arc" (see common/ui/image_archive.h
+// Writer of the bitmap archive "bitmap.arc" (see common/ui/draw/image_archive.h
 // for the format): named sets of pictures of the four image types, with
 // masks and alpha.
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/image_archive.h"
+#include "common/ui/draw/image_archive.h"
 
 struct BitmapArcImage {
     int32_t type = UI_IMAGE_RGB565;

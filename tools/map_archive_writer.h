@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cycling/map/map_archive.h"
+#include "cycling/map/archive/map_archive.h"
 
 // Little-endian bytes of a section, built front to back with patches.
 class CMapSectionBytes {

@@ -6,7 +6,7 @@
 #include <set>
 #include <tuple>
 
-#include "cycling/map/map_name_keys.h"
+#include "cycling/map/search/map_name_keys.h"
 
 namespace {
 

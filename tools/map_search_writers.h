@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "cycling/map/map_name_index.h"
-#include "cycling/map/map_places.h"
-#include "cycling/map/map_poi.h"
+#include "cycling/map/search/map_name_index.h"
+#include "cycling/map/search/map_places.h"
+#include "cycling/map/search/map_poi.h"
 #include "tools/map_archive_writer.h"
 #include "tools/map_section_writers.h"
 

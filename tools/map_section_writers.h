@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "cycling/map/map_point.h"
-#include "cycling/map/map_roads.h"
-#include "cycling/map/map_tiles.h"
+#include "cycling/map/archive/map_point.h"
+#include "cycling/map/archive/map_roads.h"
+#include "cycling/map/archive/map_tiles.h"
 #include "tools/map_archive_writer.h"
 
 // ---- The description --------------------------------------------------------

@@ -1,14 +1,14 @@
 #pragma once
 // Writer of record-store files ("bikecfg.ext", "golfcfg.ext", "fvlist.fvr",
 // ...): records of the store's size, each holding the same tagged blocks
-// (see common/ui/store_record.h and common/ui/store_block.h).
+// (see common/ui/storage/store_record.h and common/ui/storage/store_block.h).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "common/ui/store_block.h"
-#include "common/ui/store_record.h"
+#include "common/ui/storage/store_block.h"
+#include "common/ui/storage/store_record.h"
 
 struct RecordStoreBlock {
     int32_t offset = 0;  // inside each record

@@ -1,12 +1,12 @@
 #pragma once
 // Writer of the string archive "string.arc" in either program's layout
-// (see common/ui/store_strings.h for the format).
+// (see common/ui/storage/store_strings.h for the format).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "common/ui/store_strings.h"
+#include "common/ui/storage/store_strings.h"
 
 struct StringArcLanguage {
     std::vector<std::string> groups[STORE_ARC_GROUP_COUNT];  // UTF-8 texts by number

@@ -4,8 +4,8 @@
 
 #include "common/platform/geo.h"
 #include "common/platform/gps_receiver.h"
-#include "common/ui/ui_program_hooks.h"
-#include "cycling/map/map_kana.h"
+#include "common/ui/widgets/ui_program_hooks.h"
+#include "cycling/map/search/map_kana.h"
 #include "host/host_settings.h"
 
 CSettings* theSettings = nullptr;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/image_archive.h"
+#include "common/ui/draw/image_archive.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/store_crc16.h"
+#include "common/ui/storage/store_crc16.h"
 #include "tests/support/test_support.h"
 #include "tools/record_store_writer.h"
 #include "tools/string_arc_writer.h"

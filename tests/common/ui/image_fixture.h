@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/image_archive.h"
-#include "common/ui/surface.h"
+#include "common/ui/draw/image_archive.h"
+#include "common/ui/draw/surface.h"
 #include "tests/support/test_support.h"
 #include "tools/bitmap_arc_writer.h"
 #include "tools/tool_file.h"

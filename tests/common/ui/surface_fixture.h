@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/surface.h"
+#include "common/ui/draw/surface.h"
 
 constexpr Rgb565 kInk = 0xFFFF;
 constexpr Rgb565 kGuard = 0x1234;

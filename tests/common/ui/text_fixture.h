@@ -8,8 +8,8 @@
 #include <climits>
 #include <string>
 
-#include "common/ui/device_context.h"
-#include "common/ui/font_manager.h"
+#include "common/ui/draw/device_context.h"
+#include "common/ui/draw/font_manager.h"
 #include "tests/common/ui/surface_fixture.h"
 
 // A view of width x height with a margin of 40 pixels round it, all of

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/canvas.h"
-#include "common/ui/ui_api.h"
-#include "common/ui/window_manager.h"
+#include "common/ui/draw/canvas.h"
+#include "common/ui/window/ui_api.h"
+#include "common/ui/window/window_manager.h"
 #include "host/host_clock.h"
 #include "host/host_settings.h"
 #include "host/host_window.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "common/platform/dev_wrappers.h"
-#include "common/ui/screen.h"
-#include "common/ui/ui_program_hooks.h"
-#include "common/ui/widget.h"
-#include "common/ui/widget_registry.h"
+#include "common/ui/widgets/screen.h"
+#include "common/ui/widgets/ui_program_hooks.h"
+#include "common/ui/widgets/widget.h"
+#include "common/ui/widgets/widget_registry.h"
 #include "tests/common/ui/ui_fixture.h"
 
 // A picture whose pixels come from fn(x, y): the colour, and whether the

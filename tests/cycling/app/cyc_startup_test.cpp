@@ -13,7 +13,7 @@
 
 #include "common/platform/geo.h"
 #include "common/platform/gps_protocol.h"
-#include "common/ui/ui_program_hooks.h"
+#include "common/ui/widgets/ui_program_hooks.h"
 #include "cycling/app/cyc_startup.h"
 #include "tests/hwlib/tq880_test_support.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "cycling/map/map_archive.h"
-#include "cycling/map/map_cache.h"
-#include "cycling/map/map_roads.h"
-#include "cycling/map/map_tiles.h"
+#include "cycling/map/archive/map_archive.h"
+#include "cycling/map/archive/map_cache.h"
+#include "cycling/map/archive/map_roads.h"
+#include "cycling/map/archive/map_tiles.h"
 #include "map_fixture.h"
 #include "tools/map_section_writers.h"
 

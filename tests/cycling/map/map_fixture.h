@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cycling/map/map_archive.h"
+#include "cycling/map/archive/map_archive.h"
 #include "tests/support/test_support.h"
 #include "tools/map_archive_writer.h"
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "cycling/map/fix_filter.h"
+#include "cycling/map/match/fix_filter.h"
 #include "gtest/gtest.h"
 
 namespace matchrig {
