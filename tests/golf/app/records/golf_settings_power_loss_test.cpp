@@ -4,10 +4,6 @@
 // or a newer one that was being saved, never older and never damaged.
 // TQ_POWER_LOSS_KILLS sets the number of kills, TQ_POWER_LOSS_SEED the seed.
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -17,6 +13,7 @@
 #include "host/host_clock.h"
 #include "host/host_file.h"
 #include "host/host_settings.h"
+#include "tests/support/power_cut.h"
 #include "tests/support/test_support.h"
 #include "tools/golf_records_writer.h"
 
@@ -26,10 +23,6 @@ struct Report {
     uint32_t durable;  // 1: steps is on the card; 0: steps is being handed to the store
     uint32_t steps;
 };
-
-void send(int fd, const Report& r) {
-    if (write(fd, &r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(10);
-}
 
 [[noreturn]] void childMain(int fd, uint32_t seed) {
     hostClockSetSpeed(100);
@@ -43,7 +36,7 @@ void send(int fd, const Report& r) {
     for (;;) {
         r.durable = 0;
         ++r.steps;
-        send(fd, r);
+        powerCutSend(fd, r);
         settings.options_.totalSteps = r.steps;
         settings.options_.totalCalories = r.steps * 0.5;
         if (settings.Save() != 1) _exit(5);
@@ -51,7 +44,7 @@ void send(int fd, const Report& r) {
             case 0:
                 if (theRecordStore->Flush() != 1) _exit(6);
                 r.durable = 1;
-                send(fd, r);
+                powerCutSend(fd, r);
                 break;
             case 1:
                 hostSleep(200);
@@ -72,25 +65,12 @@ TEST(GolfSettingsPowerLoss, OldOrNewSettingsLoadAfterEveryCut) {
     uint32_t handed = 0, durable = 0, seen = 0;
     for (int k = 0; k < kills; ++k) {
         SCOPED_TRACE("kill " + std::to_string(k) + ", seed " + std::to_string(seed));
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
         const uint32_t childSeed = static_cast<uint32_t>(rng());
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(fds[0]);
-            childMain(fds[1], childSeed);
-        }
-        close(fds[1]);
-        usleep(static_cast<useconds_t>(rng() % 25000));
-        kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        Report r;
-        while (read(fds[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r)) (r.durable ? durable : handed) = r.steps;
-        close(fds[0]);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the child gave up by itself, code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        std::vector<Report> reports;
+        const std::string error = powerCutRun<Report>(
+            static_cast<uint32_t>(rng() % 25000), [&](int fd) { childMain(fd, childSeed); }, &reports);
+        ASSERT_EQ(error, "");
+        for (const Report& r : reports) (r.durable ? durable : handed) = r.steps;
 
         theRecordStore = new CRecordStore;
         ASSERT_EQ(theRecordStore->Open(theSettingsPath), 1);
