@@ -348,6 +348,7 @@ void gpsApplyClockRules(const GpsFix& fix, bool plausible, int* sinceStart, int*
 
 void CGpsReceiver::RunNmea(HostSerial port) {
     NmeaLoop s = {};
+    if (theGpsConfig.baroCalibrationPerLoop) clearAutoCalibrated();
     sendNmeaStartup(port);
     if (stopRequested()) return;
 

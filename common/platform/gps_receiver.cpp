@@ -8,7 +8,7 @@
 #include "host/host_clock.h"
 #include "host/host_debug.h"
 
-GpsConfig theGpsConfig = {2010, GPS_PROTO_NMEA, u"COM7:", 9600, 1};
+GpsConfig theGpsConfig = {2010, GPS_PROTO_NMEA, u"COM7:", 9600, 1, 0};
 GpsHooks theGpsHooks = {};
 CHostLock* theNmeaHookLock = nullptr;
 CGpsReceiver* theGpsReceiver = nullptr;
@@ -224,6 +224,11 @@ int CGpsReceiver::autoCalibrated() {
 void CGpsReceiver::setAutoCalibrated() {
     CHostLockGuard guard(m_lock);
     m_autoCalibrated = 1;
+}
+
+void CGpsReceiver::clearAutoCalibrated() {
+    CHostLockGuard guard(m_lock);
+    m_autoCalibrated = 0;
 }
 
 void CGpsReceiver::CalibrateBarometer(int altitude) {

@@ -204,6 +204,9 @@ struct GpsConfig {
     char16_t portName[16];
     uint32_t baudRate;
     int32_t tokyoDatum;  // 1: stored fixes in the Tokyo datum, compass corrected in the island areas
+    // 1: the barometer is auto-calibrated once per start of the NMEA loop
+    // (again after a restart), not once per receiver.
+    int32_t baroCalibrationPerLoop;
 };
 extern GpsConfig theGpsConfig;
 
@@ -297,6 +300,7 @@ private:
     void takeRequests(int* coldStart, int* reinit);
     int autoCalibrated();
     void setAutoCalibrated();
+    void clearAutoCalibrated();
     void readerFinished();
 
     CHostLock m_lock;

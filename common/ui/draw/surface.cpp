@@ -221,6 +221,39 @@ void CSurface::FillCircle(int32_t centreX, int32_t centreY, int32_t radius, Rgb5
     }
 }
 
+void CSurface::FillCircleByPixels(int32_t centreX, int32_t centreY, int32_t radius, Rgb565 colour) {
+    if (radius < 0) return;
+    // uiPutPixel drops what lies outside; buffer coordinates on a turned view.
+    const int64_t cx = IsRotated() ? centreY : centreX, cy = IsRotated() ? centreX : centreY;
+    if (cx + radius < 0 || cy + radius < 0 || cx - radius >= m_width || cy - radius >= m_height) return;
+    auto put = [&](int64_t px, int64_t py) {
+        if (px >= 0 && py >= 0 && px < m_width && py < m_height)
+            uiPutPixel(this, static_cast<int32_t>(px), static_cast<int32_t>(py), colour);
+    };
+    int64_t x = 0, y = radius, d = 1 - int64_t{radius};
+    int64_t a = 3, b = 5 - 2 * int64_t{radius};
+    while (y >= x) {
+        put(cx + x, cy + y);
+        put(cx - x, cy + y);
+        put(cx + x, cy - y);
+        put(cx - x, cy - y);
+        put(cx + y, cy + x);
+        put(cx - y, cy + x);
+        put(cx + y, cy - x);
+        put(cx - y, cy - x);
+        if (d < 0) {
+            d += a;
+            b += 2;
+        } else {
+            d += b;
+            b += 4;
+            --y;
+        }
+        a += 2;
+        ++x;
+    }
+}
+
 // ---- Blending -----------------------------------------------------------------
 
 namespace {

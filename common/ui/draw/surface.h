@@ -112,6 +112,9 @@ public:
     void DrawRect(int32_t x, int32_t y, int32_t w, int32_t h, Rgb565 colour);
     void FillRect(int32_t x, int32_t y, int32_t w, int32_t h, Rgb565 colour);
     void FillCircle(int32_t centreX, int32_t centreY, int32_t radius, Rgb565 colour);
+    // The outline only, by the midpoint method, pixel by pixel (pixels
+    // outside the view are dropped); nothing for a negative radius.
+    void FillCircleByPixels(int32_t centreX, int32_t centreY, int32_t radius, Rgb565 colour);
     // Fills the whole view with colour; mode 5 tiles the picture (set,
     // index) of the bitmap archive instead (TileImage).
     void Clear(Rgb565 colour, int32_t mode, int32_t imageSet, int32_t imageIndex);
@@ -202,6 +205,9 @@ public:
     // The text at (x, y) over copies in the outline colour at its eight neighbours.
     void DrawTextOutlined(int32_t x, int32_t y, const char16_t* text, int32_t length, FontHandle handle,
                           Rgb565 colour, Rgb565 outline);
+    // The same for UTF-8 text, cut to its first 256 UTF-16 units.
+    void DrawTextOutlinedA(int32_t x, int32_t y, const char* text, int32_t length, FontHandle handle,
+                           Rgb565 colour, Rgb565 outline);
 
 private:
     struct WidthWalk;

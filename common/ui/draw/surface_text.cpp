@@ -187,3 +187,10 @@ void CSurface::DrawTextOutlined(int32_t x, int32_t y, const char16_t* text, int3
         drawThrough(*this, int64_t{x} + d[0], int64_t{y} + d[1], text, length, font, outline, view);
     drawThrough(*this, x, y, text, length, font, colour, view);
 }
+
+void CSurface::DrawTextOutlinedA(int32_t x, int32_t y, const char* text, int32_t length, FontHandle handle,
+                                 Rgb565 colour, Rgb565 outline) {
+    Converted converted;
+    convert(text, length, &converted);
+    DrawTextOutlined(x, y, converted.units, converted.length, handle, colour, outline);
+}

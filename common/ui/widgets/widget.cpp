@@ -272,6 +272,14 @@ void CWidget::FillCircle(int32_t centreX, int32_t centreY, int32_t radius) {
 }
 void CWidget::DrawRect(int32_t x, int32_t y, int32_t w, int32_t h) { uiDrawRect(Window(), x, y, w, h); }
 void CWidget::FillRect(int32_t x, int32_t y, int32_t w, int32_t h) { uiFillRect(Window(), x, y, w, h); }
+void CWidget::DrawCircle(int32_t centreX, int32_t centreY, int32_t radius) {
+    uiDrawCircle(Window(), centreX, centreY, radius);
+}
+
+void CWidget::FillPolygon(int32_t count, const UiPoint* points, Rgb565 colour, uint32_t style) {
+    uiFillPolygon(Window(), count, points, colour, style);
+}
+
 void CWidget::DrawPolyline(int32_t count, const UiPoint* points, Rgb565 colour, int32_t width, uint32_t style) {
     uiDrawPolyline(Window(), count, points, colour, width, style);
 }

@@ -156,6 +156,8 @@ public:
     void DrawHLine(int32_t x1, int32_t x2, int32_t y);
     void DrawVLine(int32_t x, int32_t y1, int32_t y2);
     void FillCircle(int32_t centreX, int32_t centreY, int32_t radius);
+    void DrawCircle(int32_t centreX, int32_t centreY, int32_t radius);
+    void FillPolygon(int32_t count, const UiPoint* points, Rgb565 colour, uint32_t style);
     void DrawRect(int32_t x, int32_t y, int32_t w, int32_t h);
     void FillRect(int32_t x, int32_t y, int32_t w, int32_t h);
     void DrawPolyline(int32_t count, const UiPoint* points, Rgb565 colour, int32_t width, uint32_t style);

@@ -80,6 +80,14 @@ void uiFillCircle(UiHandle handle, int32_t centreX, int32_t centreY, int32_t rad
     if (CWindowManager* m = manager()) m->FillCircle(handle, centreX, centreY, radius);
 }
 
+void uiDrawCircle(UiHandle handle, int32_t centreX, int32_t centreY, int32_t radius) {
+    if (CWindowManager* m = manager()) m->DrawCircle(handle, centreX, centreY, radius);
+}
+
+void uiFillPolygon(UiHandle handle, int32_t count, const UiPoint* points, Rgb565 colour, uint32_t style) {
+    if (CWindowManager* m = manager()) m->FillPolygon(handle, count, points, colour, style);
+}
+
 void uiDrawRect(UiHandle handle, int32_t x, int32_t y, int32_t w, int32_t h) {
     if (CWindowManager* m = manager()) m->DrawRect(handle, x, y, w, h);
 }

@@ -37,6 +37,8 @@ void uiSetPixel(UiHandle handle, int32_t x, int32_t y);
 void uiDrawHLine(UiHandle handle, int32_t x1, int32_t x2, int32_t y);
 void uiDrawVLine(UiHandle handle, int32_t x, int32_t y1, int32_t y2);
 void uiFillCircle(UiHandle handle, int32_t centreX, int32_t centreY, int32_t radius);
+void uiDrawCircle(UiHandle handle, int32_t centreX, int32_t centreY, int32_t radius);
+void uiFillPolygon(UiHandle handle, int32_t count, const UiPoint* points, Rgb565 colour, uint32_t style);
 void uiDrawRect(UiHandle handle, int32_t x, int32_t y, int32_t w, int32_t h);
 void uiFillRect(UiHandle handle, int32_t x, int32_t y, int32_t w, int32_t h);
 void uiDrawPolyline(UiHandle handle, int32_t count, const UiPoint* points, Rgb565 colour, int32_t width,

@@ -313,11 +313,13 @@ void CWindowManager::ShowBusy(int32_t show, int32_t x, int32_t y) {
 // ---- Drawing by handle ------------------------------------------------------------
 
 uint16_t CWindowManager::SetColor(UiHandle handle, uint32_t colour) {
+    CHostLockGuard guard(m_lock);
     WindowNode* node = Lookup(handle);
     return node ? node->SetColor(colour) : 0;
 }
 
 void CWindowManager::SetPixel(UiHandle handle, int32_t x, int32_t y) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) {
         CSurface* view = node->Surface();
         if (view->IsRotated())
@@ -328,36 +330,56 @@ void CWindowManager::SetPixel(UiHandle handle, int32_t x, int32_t y) {
 }
 
 void CWindowManager::DrawHLine(UiHandle handle, int32_t x1, int32_t x2, int32_t y) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) node->Surface()->DrawHLine(x1, x2, y, node->Colour());
 }
 
 void CWindowManager::DrawVLine(UiHandle handle, int32_t x, int32_t y1, int32_t y2) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) node->Surface()->DrawVLine(x, y1, y2, node->Colour());
 }
 
 void CWindowManager::FillCircle(UiHandle handle, int32_t centreX, int32_t centreY, int32_t radius) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) node->Surface()->FillCircle(centreX, centreY, radius, node->Colour());
 }
 
+void CWindowManager::DrawCircle(UiHandle handle, int32_t centreX, int32_t centreY, int32_t radius) {
+    CHostLockGuard guard(m_lock);
+    if (WindowNode* node = Lookup(handle))
+        node->Surface()->FillCircleByPixels(centreX, centreY, radius, node->Colour());
+}
+
+void CWindowManager::FillPolygon(UiHandle handle, int32_t count, const UiPoint* points, Rgb565 colour,
+                                 uint32_t /*style*/) {
+    CHostLockGuard guard(m_lock);
+    if (WindowNode* node = Lookup(handle)) node->Surface()->FillPolygon(count, points, colour);
+}
+
 void CWindowManager::DrawRect(UiHandle handle, int32_t x, int32_t y, int32_t w, int32_t h) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) node->Surface()->DrawRect(x, y, w, h, node->Colour());
 }
 
 void CWindowManager::FillRect(UiHandle handle, int32_t x, int32_t y, int32_t w, int32_t h) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) node->Surface()->FillRect(x, y, w, h, node->Colour());
 }
 
 void CWindowManager::DrawPolyline(UiHandle handle, int32_t count, const UiPoint* points, Rgb565 colour,
                                   int32_t width, uint32_t style) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) node->Surface()->DrawPolyline(count, points, colour, width, style);
 }
 
 FontHandle CWindowManager::OpenFont(UiHandle handle, const char* familyKey) {
+    CHostLockGuard guard(m_lock);
     WindowNode* node = Lookup(handle);
     return node ? node->Surface()->OpenFont(familyKey) : -1;
 }
 
 void CWindowManager::CloseFont(UiHandle handle, FontHandle font) {
+    CHostLockGuard guard(m_lock);
     // Fonts belong to the font manager, not the window: a window that has
     // gone still gives its fonts back.
     if (WindowNode* node = Lookup(handle))
@@ -368,57 +390,68 @@ void CWindowManager::CloseFont(UiHandle handle, FontHandle font) {
 
 void CWindowManager::MeasureText(UiHandle handle, const char16_t* text, int32_t length, FontHandle font,
                                  int32_t* width, int32_t* height) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) node->Surface()->MeasureText(text, length, font, width, height);
 }
 
 void CWindowManager::MeasureTextA(UiHandle handle, const char* text, int32_t length, FontHandle font,
                                   int32_t* width, int32_t* height) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) node->Surface()->MeasureTextA(text, length, font, width, height);
 }
 
 void CWindowManager::DrawText(UiHandle handle, int32_t x, int32_t y, const char16_t* text, int32_t length,
                               FontHandle font) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) node->Surface()->DrawText(x, y, text, length, font, node->Colour());
 }
 
 void CWindowManager::DrawTextClipped(UiHandle handle, int32_t x, int32_t y, int32_t w, int32_t h,
                                      const char16_t* text, int32_t length, FontHandle font) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle))
         node->Surface()->DrawTextClipped(x, y, w, h, text, length, font, node->Colour());
 }
 
 void CWindowManager::DrawTextA(UiHandle handle, int32_t x, int32_t y, const char* text, int32_t length,
                                FontHandle font) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) node->Surface()->DrawTextA(x, y, text, length, font, node->Colour());
 }
 
 void CWindowManager::DrawTextClippedA(UiHandle handle, int32_t x, int32_t y, int32_t w, int32_t h,
                                       const char* text, int32_t length, FontHandle font) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle))
         node->Surface()->DrawTextClippedA(x, y, w, h, text, length, font, node->Colour());
 }
 
 void CWindowManager::DrawTextOutlined(UiHandle handle, int32_t x, int32_t y, const char16_t* text, int32_t length,
                                       FontHandle font, Rgb565 outline) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle))
         node->Surface()->DrawTextOutlined(x, y, text, length, font, node->Colour(), outline);
 }
 
 int32_t CWindowManager::SetFontSize(UiHandle handle, FontHandle font, int32_t width, int32_t height) {
+    CHostLockGuard guard(m_lock);
     WindowNode* node = Lookup(handle);
     return node ? node->Surface()->SetFontSize(font, width, height) : -1;
 }
 
 void CWindowManager::GetFontSize(UiHandle handle, FontHandle font, int32_t* width, int32_t* height) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) node->Surface()->GetFontSize(font, width, height);
 }
 
 ImageSetHandle CWindowManager::OpenImageSet(UiHandle handle, const char* name) {
+    CHostLockGuard guard(m_lock);
     WindowNode* node = Lookup(handle);
     return node ? node->Surface()->OpenImageSet(name) : -1;
 }
 
 void CWindowManager::CloseImageSet(UiHandle handle, ImageSetHandle set) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle))
         node->Surface()->CloseImageSet(set);
     else if (m_baseSurface)
@@ -427,25 +460,30 @@ void CWindowManager::CloseImageSet(UiHandle handle, ImageSetHandle set) {
 
 void CWindowManager::GetImageSize(UiHandle handle, ImageSetHandle set, int32_t index, int32_t* width,
                                   int32_t* height) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) node->Surface()->GetImageSize(set, index, width, height);
 }
 
 void CWindowManager::DrawImage(UiHandle handle, int32_t x, int32_t y, ImageSetHandle set, int32_t index) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) node->Surface()->DrawImage(x, y, set, index);
 }
 
 void CWindowManager::DrawImageBlended(UiHandle handle, int32_t x, int32_t y, ImageSetHandle set, int32_t index) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle)) node->Surface()->DrawImageBlended(x, y, set, index);
 }
 
 void CWindowManager::Blit(UiHandle handle, int32_t x, int32_t y, int32_t sourceX, int32_t sourceY, int32_t w,
                           int32_t h, const Rgb565* pixels, int32_t sourceStrideBytes) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle))
         node->Surface()->Blit(x, y, sourceX, sourceY, w, h, pixels, sourceStrideBytes);
 }
 
 void CWindowManager::BlendRect(UiHandle handle, int32_t x, int32_t y, int32_t w, int32_t h, int32_t alpha,
                                int32_t divisor) {
+    CHostLockGuard guard(m_lock);
     if (WindowNode* node = Lookup(handle))
         node->Surface()->BlendRectRaw(x, y, w, h, node->Colour(), alpha, divisor);
 }

@@ -79,6 +79,11 @@ public:
     void DrawHLine(UiHandle handle, int32_t x1, int32_t x2, int32_t y);
     void DrawVLine(UiHandle handle, int32_t x, int32_t y1, int32_t y2);
     void FillCircle(UiHandle handle, int32_t centreX, int32_t centreY, int32_t radius);
+    // The circle's outline in the window's colour.
+    void DrawCircle(UiHandle handle, int32_t centreX, int32_t centreY, int32_t radius);
+    // One ring outlined and filled; the style word is taken for callers that
+    // pass one and changes nothing.
+    void FillPolygon(UiHandle handle, int32_t count, const UiPoint* points, Rgb565 colour, uint32_t style);
     void DrawRect(UiHandle handle, int32_t x, int32_t y, int32_t w, int32_t h);
     void FillRect(UiHandle handle, int32_t x, int32_t y, int32_t w, int32_t h);
     void DrawPolyline(UiHandle handle, int32_t count, const UiPoint* points, Rgb565 colour, int32_t width,

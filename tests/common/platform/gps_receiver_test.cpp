@@ -517,3 +517,33 @@ TEST_F(NmeaLoopTest, AutomaticCalibrationOnceAfterLongGoodReception) {
         m_sequence = 0;
     }
 }
+
+TEST_F(NmeaLoopTest, PerLoopCalibrationCalibratesAgainAfterARestart) {
+    const std::string gsa = nmea("$GPGSA,A,3,01,02,03,04,,,,,,,,,1.8,1.0,1.5");
+    const std::string gsv = nmea("$GPGSV,1,1,04,01,40,010,45,02,40,100,44,03,40,200,43,04,40,300,42");
+    const std::string gga = nmea("$GPGGA,120000.00,3541.1493,N,13945.3994,E,1,04,1.0,123.9,M,39.0,M,,");
+    const std::string good = rmc("A", "3541.1493", "13945.3994", "010611");
+    auto longGoodReception = [&] {
+        GpsFix fix;
+        ASSERT_TRUE(sendAndWait(gsa + gsv + good, &fix));
+        for (int i = 0; i < 31; ++i) ASSERT_TRUE(sendAndWait(gga + good, &fix));
+        ASSERT_TRUE(sendAndWait(gsa + good, &fix));
+    };
+    // The golf program's switch on, then the cycling program's default.
+    for (int perLoop : {1, 0}) {
+        SCOPED_TRACE(perLoop);
+        theGpsConfig.baroCalibrationPerLoop = perLoop;
+        FakeSensors::calibrations.clear();
+        theGpsHooks.calibrateBarometer = FakeSensors::calibrate;
+        CGpsReceiver* r = startOnPty();
+        longGoodReception();
+        EXPECT_EQ(FakeSensors::calibrations.size(), 1u);
+        r->Restart();
+        ASSERT_TRUE(eventually([&] { return r->IsRunning() == 1; }));
+        m_sequence = 0;
+        longGoodReception();
+        EXPECT_EQ(FakeSensors::calibrations.size(), perLoop ? 2u : 1u);
+        m_receiver.reset();
+        m_sequence = 0;
+    }
+}

@@ -477,3 +477,38 @@ TEST(SurfaceSubView, ChildIsTheRectangleCutToTheParent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SurfaceCircleOutline, MidpointPixelsClippedAndTurned) {
+    // Radius 0: the centre alone.
+    TestView dot(5, 5);
+    dot->FillCircleByPixels(2, 2, 0, kInk);
+    EXPECT_EQ(dot.picture(), ".....\n.....\n..#..\n.....\n.....\n");
+    TestView none(5, 5);
+    none->FillCircleByPixels(2, 2, -1, kInk);
+    EXPECT_EQ(none.picture(), ".....\n.....\n.....\n.....\n.....\n");
+
+    // Radius 3 at the corner: only the quarter inside, the guard untouched,
+    // nothing inside the ring filled.
+    TestView corner(7, 7);
+    corner->FillCircleByPixels(0, 0, 3, kInk);
+    EXPECT_EQ(corner.picture(),
+              "...#...\n"
+              "...#...\n"
+              "..#....\n"
+              "##.....\n"
+              ".......\n"
+              ".......\n"
+              ".......\n");
+    EXPECT_TRUE(corner.guardIntact());
+
+    // A turned view shows the same logical picture.
+    TestView upright(9, 7), turned(9, 7, true);
+    upright->FillCircleByPixels(4, 3, 3, kInk);
+    turned->FillCircleByPixels(4, 3, 3, kInk);
+    EXPECT_EQ(upright.picture(), turned.picture());
+    EXPECT_TRUE(turned.guardIntact());
+}
+
+}  // namespace

@@ -363,3 +363,23 @@ TEST_F(SurfaceText, TwoThreadsDrawTextAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SurfaceText, OutlinedUtf8IsCutTo256Units) {
+    CSurface probe;
+    const FontHandle h = probe.OpenFont("VERA_SANS_N");
+    // 300 characters whose last 44 are wide: only the first 256 reach the screen.
+    std::string narrow(256, 'i');
+    std::string text = narrow + std::string(44, 'W');
+    std::u16string units(narrow.begin(), narrow.end());
+    const auto fromUtf8 = drawn(2200, 30, [&](CSurface& s) {
+        s.DrawTextOutlinedA(0, 5, text.data(), static_cast<int32_t>(text.size()), h, kInk, 0x5555);
+    });
+    const auto cut = drawn(2200, 30, [&](CSurface& s) {
+        s.DrawTextOutlined(0, 5, units.data(), static_cast<int32_t>(units.size()), h, kInk, 0x5555);
+    });
+    EXPECT_EQ(fromUtf8, cut);
+}
+
+}  // namespace

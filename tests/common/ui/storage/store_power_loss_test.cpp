@@ -6,10 +6,6 @@
 // TQ_POWER_LOSS_KILLS sets the number of kills (default 150), and
 // TQ_POWER_LOSS_SEED the random seed for a rerun.
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +19,7 @@
 #include "host/host_clock.h"
 #include "host/host_file.h"
 #include "host/host_settings.h"
+#include "tests/support/power_cut.h"
 #include "tests/support/test_support.h"
 #include "tools/record_store_writer.h"
 
@@ -65,9 +62,7 @@ struct Report {
     uint32_t seq[kBlockCount];
 };
 
-void send(int fd, const Report& r) {
-    if (write(fd, &r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(10);
-}
+void send(int fd, const Report& r) { powerCutSend(fd, r); }
 
 [[noreturn]] void childMain(int fd, uint32_t seed) {
     hostClockSetSpeed(100);  // the writer's delay: 10 ms
@@ -133,31 +128,18 @@ TEST(StorePowerLoss, EveryBlockSurvivesKillsAtRandomMoments) {
     int survived = 0, primaryDamaged = 0, backupDamaged = 0, copiesApart = 0;
     for (int k = 0; k < kills; ++k) {
         SCOPED_TRACE("kill " + std::to_string(k) + ", seed " + std::to_string(seed));
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
         const uint32_t childSeed = static_cast<uint32_t>(rng());
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(fds[0]);
-            childMain(fds[1], childSeed);
-        }
-        close(fds[1]);
-        usleep(static_cast<useconds_t>(rng() % 25000));
-        kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        Report r;
-        while (read(fds[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r)) {
+        std::vector<Report> reports;
+        const std::string error = powerCutRun<Report>(
+            static_cast<uint32_t>(rng() % 25000), [&](int fd) { childMain(fd, childSeed); }, &reports);
+        ASSERT_EQ(error, "");
+        for (const Report& r : reports) {
             if (r.durable) {
                 std::copy(std::begin(r.seq), std::end(r.seq), durable);
             } else if (r.block < kBlockCount) {
                 handed[r.block] = r.seq[r.block];
             }
         }
-        close(fds[0]);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the child gave up by itself, code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 
         const std::vector<uint8_t> file = readHostFile(root.hostPath(kFile));
         ASSERT_GE(file.size(), 2u * STORE_RECORD_SIZE);

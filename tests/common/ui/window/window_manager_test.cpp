@@ -282,3 +282,58 @@ TEST_F(WindowManager, DrawingByHandleLandsInTheWindowAndIsClippedToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowManager, CircleOutlineAndPolygonByHandle) {
+    canvas->Clear(0, 0, -1, -1);
+    const UiHandle w = shown(UI_ROOT_WINDOW, 20, 30, 50, 40);
+    manager->SetColor(w, 0xF800);
+    manager->DrawCircle(w, 10, 10, 5);
+    const Rgb565* p = canvas->Pixels();
+    auto at = [&](int x, int y) { return p[y * kWidth + x]; };
+    EXPECT_EQ(at(30, 35), 0xF800) << "top of the ring";
+    EXPECT_EQ(at(35, 40), 0xF800) << "right of the ring";
+    EXPECT_EQ(at(30, 40), 0) << "the inside stays";
+
+    const UiPoint square[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    manager->FillPolygon(w, 4, square, 0x001F, 0x1234);
+    EXPECT_EQ(at(20, 30), 0x001F);
+    EXPECT_EQ(at(24, 34), 0x001F);
+    EXPECT_EQ(at(25, 35), 0);
+
+    // A window that has gone draws nothing.
+    manager->DestroyWindow(w);
+    const std::vector<Rgb565> before(p, p + kWidth * kHeight);
+    manager->DrawCircle(w, 10, 10, 5);
+    manager->FillPolygon(w, 4, square, 0xFFFF, 0);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), p));
+}
+
+TEST_F(WindowManager, DrawingByHandleFromAnotherThreadWhileWindowsComeAndGo) {
+    // A render thread draws into a window the UI thread keeps replacing;
+    // every drawing call must find a live window or none (under the
+    // sanitizers a stale lookup shows as a use after free).
+    std::atomic<UiHandle> target{shown(UI_ROOT_WINDOW, 0, 0, 100, 100)};
+    std::atomic<bool> stop{false};
+    std::thread painter([&] {
+        const UiPoint tri[] = {{0, 0}, {30, 0}, {0, 30}};
+        while (!stop) {
+            const UiHandle h = target.load();
+            manager->SetColor(h, 0x07E0);
+            manager->DrawCircle(h, 20, 20, 15);
+            manager->FillPolygon(h, 3, tri, 0x07E0, 0);
+            manager->FillRect(h, 1, 1, 5, 5);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        const UiHandle next = shown(UI_ROOT_WINDOW, i % 50, 0, 100, 100);
+        const UiHandle old = target.exchange(next);
+        manager->DestroyWindow(old);
+    }
+    stop = true;
+    painter.join();
+    manager->DestroyWindow(target.load());
+}
+
+}  // namespace
