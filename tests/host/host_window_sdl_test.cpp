@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <future>
 #include <thread>
 
 #include "host/host_clock.h"
@@ -45,15 +46,13 @@ TEST(SdlWindow, KeysAndPenArriveFromTheDesktop) {
     hostSetSetting("HEADLESS", "0");
     hostSetSetting("SCALE", "1");
     Recorder recorder;
-    HostWindow* window = nullptr;
-    std::mutex ready;
-    ready.lock();
+    std::promise<HostWindow*> made;
     std::thread loop([&] {
-        window = hostWindowCreate("TqSmokeWindow", 240, 400, &recorder);
-        ready.unlock();
-        hostRunMessageLoop(window);
+        HostWindow* own = hostWindowCreate("TqSmokeWindow", 240, 400, &recorder);
+        made.set_value(own);
+        hostRunMessageLoop(own);
     });
-    ready.lock();
+    HostWindow* window = made.get_future().get();
     ASSERT_FALSE(hostWindowIsHeadless(window)) << "the window did not open";
     std::string id = run("xdotool search --sync --name TqSmokeWindow | head -n 1");
     ASSERT_FALSE(id.empty());

@@ -423,8 +423,8 @@ TEST_F(NmeaLoopTest, ClockIsSetFromPlausibleReceiverTime) {
 
 namespace {
 struct FakeSensors {
-    static inline int altitudeNoOffset = 0;
-    static inline int direction = 0;
+    static inline std::atomic<int> altitudeNoOffset{0};
+    static inline std::atomic<int> direction{0};
     static inline std::vector<int> calibrations;
     static void baro(BaroReading* b) {
         b->calibrated = 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,15 +58,13 @@ TEST_F(SdlToolkit, KeyAndClickFromTheDesktopReachAWidget) {
     hostSetSetting("HEADLESS", "0");
     hostSetSetting("SCALE", "1");
     CUiWindowProc windowProc(canvas.get());
-    HostWindow* display = nullptr;
-    std::mutex ready;
-    ready.lock();
+    std::promise<HostWindow*> made;
     std::thread loop([&] {
-        display = hostWindowCreate("TqToolkitWindow", kWidth, kHeight, &windowProc);
-        ready.unlock();
-        hostRunMessageLoop(display);
+        HostWindow* own = hostWindowCreate("TqToolkitWindow", kWidth, kHeight, &windowProc);
+        made.set_value(own);
+        hostRunMessageLoop(own);
     });
-    ready.lock();
+    HostWindow* display = made.get_future().get();
     ASSERT_FALSE(hostWindowIsHeadless(display));
     std::thread driver([] {
         std::string id = run("xdotool search --sync --name TqToolkitWindow | head -n 1");
