@@ -2,8 +2,19 @@
 #include "cycling/map/render/map_style_tables.h"
 
 namespace {
+
 constexpr int32_t kTextFontSizes[3] = {14, 14, 16};
+
+// A road width table's entry; a class beyond the table gets no width, so
+// nothing is drawn for it.
+int32_t tableWidth(const uint8_t (&table)[MAP_LADDER_LENGTH][MAP_ROAD_CLASSES], int32_t ladderIndex,
+                   uint32_t roadClass) {
+    if (ladderIndex < 0 || ladderIndex >= MAP_LADDER_LENGTH || roadClass >= static_cast<uint32_t>(MAP_ROAD_CLASSES))
+        return 0;
+    return table[ladderIndex][roadClass];
 }
+
+}  // namespace
 
 CSchemedMapStyle::~CSchemedMapStyle() {
     for (FontHandle font : m_textFonts) CloseFont(font);
@@ -14,17 +25,12 @@ int32_t CSchemedMapStyle::GetSkyHeight() { return 20; }
 void CSchemedMapStyle::GetSkyStyle(const MapFillStyle**) {}
 
 void CSchemedMapStyle::GetSpecialRoadStyle(uint32_t roadClass, const MapLineStyle** line) {
-    // A class beyond the width table gets no width: nothing is drawn.
-    const bool known = roadClass < static_cast<uint32_t>(MAP_ROAD_CLASSES) && m_ladderIndex >= 0 &&
-                       m_ladderIndex < MAP_LADDER_LENGTH;
-    m_specialRoads[0].width = known ? MAP_ROAD_WIDTH[m_ladderIndex][roadClass] : 0;
+    m_specialRoads[0].width = tableWidth(MAP_ROAD_WIDTH, m_ladderIndex, roadClass);
     *line = &m_specialRoads[0];
 }
 
 void CSchemedMapStyle::GetSpecialRoadOuterStyle(uint32_t roadClass, const MapLineStyle** line) {
-    const bool known = roadClass < static_cast<uint32_t>(MAP_ROAD_CLASSES) && m_ladderIndex >= 0 &&
-                       m_ladderIndex < MAP_LADDER_LENGTH;
-    m_specialRoads[1].width = known ? MAP_ROAD_CASING[m_ladderIndex][roadClass] : 0;
+    m_specialRoads[1].width = tableWidth(MAP_ROAD_CASING, m_ladderIndex, roadClass);
     *line = &m_specialRoads[1];
 }
 

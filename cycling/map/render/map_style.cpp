@@ -160,15 +160,9 @@ void CMapStyleSheet::SizePictures() {
     m_symbols.fallback = sized(theTextSymbolImages, mapGenreIcon(0));
 }
 
-MapLineStyle& CMapStyleSheet::RoadInner(int32_t ladderIndex, uint32_t roadClass) {
+MapLineStyle& CMapStyleSheet::RoadRecord(int32_t ladderIndex, uint32_t roadClass, bool outer) {
     if (ladderIndex < 0 || ladderIndex >= MAP_LADDER_LENGTH) return m_roadDefault;
-    Table<MapLineStyle>& table = m_roads[ladderIndex].inner;
-    return roadClass < static_cast<uint32_t>(table.count) ? table.records[roadClass] : m_roadDefault;
-}
-
-MapLineStyle& CMapStyleSheet::RoadOuter(int32_t ladderIndex, uint32_t roadClass) {
-    if (ladderIndex < 0 || ladderIndex >= MAP_LADDER_LENGTH) return m_roadDefault;
-    Table<MapLineStyle>& table = m_roads[ladderIndex].outer;
+    Table<MapLineStyle>& table = outer ? m_roads[ladderIndex].outer : m_roads[ladderIndex].inner;
     return roadClass < static_cast<uint32_t>(table.count) ? table.records[roadClass] : m_roadDefault;
 }
 
@@ -186,11 +180,11 @@ void CMapStyleSheet::GetLineStyle(uint32_t lineClass, const MapLineStyle** line)
 }
 
 void CMapStyleSheet::GetRoadInnerStyle(uint32_t roadClass, const MapLineStyle** line) {
-    *line = &RoadInner(m_ladderIndex, roadClass);
+    *line = &RoadRecord(m_ladderIndex, roadClass, false);
 }
 
 void CMapStyleSheet::GetRoadOuterStyle(uint32_t roadClass, const MapLineStyle** line) {
-    *line = &RoadOuter(m_ladderIndex, roadClass);
+    *line = &RoadRecord(m_ladderIndex, roadClass, true);
 }
 
 void CMapStyleSheet::GetIconStyle(uint32_t kind, const MapIconStyle** icon) { *icon = &m_icons.At(kind); }
@@ -208,12 +202,12 @@ void CMapStyleSheet::GetLabelStyle(uint32_t index, const MapLabelBoxStyle** fram
 }
 
 bool CMapStyleSheet::IsRoadClassDrawn(uint32_t roadClass) {
-    return roadClass < static_cast<uint32_t>(m_counts.roadClasses) && RoadInner(m_ladderIndex, roadClass).width != 0;
+    return roadClass < static_cast<uint32_t>(m_counts.roadClasses) && RoadRecord(m_ladderIndex, roadClass, false).width != 0;
 }
 
 bool CMapStyleSheet::HasRoadOuter(uint32_t roadClass) {
     return roadClass < static_cast<uint32_t>(m_counts.roadClasses) &&
-           RoadOuter(m_ladderIndex, roadClass).width > RoadInner(m_ladderIndex, roadClass).width;
+           RoadRecord(m_ladderIndex, roadClass, true).width > RoadRecord(m_ladderIndex, roadClass, false).width;
 }
 
 bool CMapStyleSheet::IsClassEnabled(uint32_t) { return true; }

@@ -171,8 +171,7 @@ protected:
     };
     // The road record of the current ladder index; the road default beyond
     // the road classes.
-    MapLineStyle& RoadInner(int32_t ladderIndex, uint32_t roadClass);
-    MapLineStyle& RoadOuter(int32_t ladderIndex, uint32_t roadClass);
+    MapLineStyle& RoadRecord(int32_t ladderIndex, uint32_t roadClass, bool outer);
     void FreeTables();
     // Closes a font without the surface the style was loaded with, which
     // may be gone by the time the style is.
