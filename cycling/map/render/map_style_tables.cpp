@@ -26,7 +26,7 @@ const uint32_t MAP_SHAPE_MODE[MAP_SHAPE_CLASSES] = {};
 // outline; water is 12-14. Road surfaces, platforms and buildings (15 and
 // up) look the same day and night, in the road colours.
 const MapShapeGroup MAP_SHAPE_GROUPS[] = {
-    {0, 0, {0xE73C, 0x4209}, 0xE73C},     //
+    {0, 0, {0xE73C, 0x4209}, 0xE73C},     // unclassified land
     {1, 1, {0xE7F3, 0x3200}, 0xE7F3},     // parks
     {2, 4, {0xD7B3, 0x2A40}, 0xD7B3},     // woods and fields
     {5, 8, {0xEF3C, 0x31A6}, 0xEF3C},     // built-up land
