@@ -44,8 +44,8 @@ inline void runAgainstMemcpy(benchmark::State& state, size_t bytes, Draw draw) {
         draw();
         benchmark::ClobberMemory();
     }
-    const double ns =
-        std::chrono::duration<double, std::nano>(Clock::now() - start).count() / static_cast<double>(state.iterations());
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+                      static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["memcpy_ns"] = memcpyNanoseconds(bytes);

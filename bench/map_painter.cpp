@@ -42,7 +42,8 @@ struct Fixture {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
                 const bool inside = std::hypot(x - 7.5, y - 7.5) < 7.5;
-                rgba.insert(rgba.end(), {200, static_cast<uint8_t>(x * 16), 40, static_cast<uint8_t>(inside ? 255 : 0)});
+                const uint8_t alpha = inside ? 255 : 0;
+                rgba.insert(rgba.end(), {200, static_cast<uint8_t>(x * 16), 40, alpha});
             }
         BitmapArcSet set{"MAPICON", {toolMakeImage(UI_IMAGE_RGB565_MASKED, 16, 16, rgba),
                                      toolMakeImage(UI_IMAGE_BGRA32, 16, 16, rgba)}};
@@ -78,7 +79,8 @@ void ring(std::vector<UiPoint>* points, int cx, int cy, int radius, int count) {
     for (int i = 0; i < count; ++i) {
         const double a = 2 * M_PI * i / count;
         const double r = radius * (1.0 + 0.08 * std::sin(7 * a));
-        points->push_back({static_cast<int32_t>(cx + r * std::cos(a)), static_cast<int32_t>(cy + 1.6 * r * std::sin(a))});
+        points->push_back(
+            {static_cast<int32_t>(cx + r * std::cos(a)), static_cast<int32_t>(cy + 1.6 * r * std::sin(a))});
     }
 }
 

@@ -202,7 +202,8 @@ void CMapStyleSheet::GetLabelStyle(uint32_t index, const MapLabelBoxStyle** fram
 }
 
 bool CMapStyleSheet::IsRoadClassDrawn(uint32_t roadClass) {
-    return roadClass < static_cast<uint32_t>(m_counts.roadClasses) && RoadRecord(m_ladderIndex, roadClass, false).width != 0;
+    return roadClass < static_cast<uint32_t>(m_counts.roadClasses) &&
+           RoadRecord(m_ladderIndex, roadClass, false).width != 0;
 }
 
 bool CMapStyleSheet::HasRoadOuter(uint32_t roadClass) {
