@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "cycling/map/archive/map_cache.h"
+#include "cycling/map/archive/map_genre_icons.h"
 #include "cycling/map/archive/map_tiles.h"
 
 constexpr uint32_t MAP_SECTION_ADDRESS = 15;
@@ -39,13 +40,6 @@ int mapKanaRowOf(int syllable);
 inline bool mapKanaMaskBit(const uint8_t* mask, int t) { return (mask[t >> 3] >> (t & 7)) & 1; }
 // Adds the number of set bits of each row to rows[0..9] (the caller clears it).
 void mapAddKanaRowCounts(const uint8_t* mask, uint8_t* rows);
-
-// ---- Genre icons -------------------------------------------------------------------
-
-// Icon numbers of the "TXTSYM" image set by genre code (the symbol class
-// of a map name); codes at or beyond the table have icon 0.
-constexpr uint32_t MAP_GENRE_ICON_COUNT = 130;
-extern const uint16_t theGenreIconTable[MAP_GENRE_ICON_COUNT];
 
 // ---- Reading helpers --------------------------------------------------------------
 
