@@ -301,7 +301,7 @@ struct PicturePainter::Impl {
         // The Japanese face has no bold of its own: the host thickens it.
         HostFontSpec spec{size, 400, false, 0};
         HostFont* f = hostFontCreateFromFile(FileOf(face).c_str(), spec);
-        fonts[key] = f;
+        if (f) fonts[key] = f;
         return f;
     }
 
@@ -454,6 +454,8 @@ PicturePainter::PicturePainter() : m_impl(std::make_unique<Impl>()) {}
 PicturePainter::~PicturePainter() = default;
 
 bool PicturePainter::Open(const PictureFontFiles& files, std::string* error) {
+    for (auto& f : m_impl->fonts) hostFontDelete(f.second);
+    m_impl->fonts.clear();
     m_impl->files = files;
     for (Face f : {Face::Latin, Face::LatinBold, Face::Japanese, Face::Icons}) {
         if (!m_impl->Font(f, 12)) {
