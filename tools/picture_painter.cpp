@@ -17,6 +17,7 @@
 #include <map>
 #include <utility>
 
+#include "common/platform/platform.h"
 #include "host/host_text.h"
 
 namespace {
@@ -79,22 +80,9 @@ constexpr IconName kIcons[] = {
 };
 
 std::u16string toUtf16(const std::string& s) {
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        uint32_t c = static_cast<uint8_t>(s[i]);
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        c &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
-        for (int k = 1; k <= extra && i + k < s.size(); ++k) c = (c << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
-        i += extra + 1;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
+    std::vector<char16_t> units(s.size() + 1);
+    int n = platUtf8ToUtf16(s.data(), static_cast<int>(s.size()), units.data(), static_cast<int>(units.size()));
+    return std::u16string(units.data(), static_cast<size_t>(n));
 }
 
 bool needsJapanese(const std::u16string& s) {
@@ -771,19 +759,22 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
         static const int zx[] = {41, 10, 41, 10, 41, 10, 41, 10, 41, 10};
         c.Clear(kSurface);
         c.Rect(W - 1, 0, W, H, kBorder);
-        std::u16string kana = toUtf16(e.text);
+        // One kana per zone, each one UTF-8 sequence of the text.
+        std::vector<std::string> kana;
+        for (size_t i = 0; i < e.text.size();) {
+            uint32_t cp = 0;
+            int len = platUtf8Decode(reinterpret_cast<const uint8_t*>(e.text.data() + i),
+                                     static_cast<int>(e.text.size() - i), &cp);
+            if (len <= 0) break;
+            kana.push_back(e.text.substr(i, static_cast<size_t>(len)));
+            i += static_cast<size_t>(len);
+        }
         for (int z = 0; z < 10 && z < static_cast<int>(kana.size()); ++z) {
             double x = zx[z], y = 5 + 27 * z;
             const bool on = z == zone;
             c.RoundRect(x + 1, y + 1, x + 30, y + 43, 6, on ? kPrimary : kWhite);
             if (!on) c.RoundRectOutline(x + 1.5, y + 1.5, x + 29.5, y + 42.5, 6, 1, kBorder);
-            std::u16string one(1, kana[z]);
-            std::string utf8;
-            for (char16_t ch : one) {
-                utf8 += static_cast<char>(0xE0 | (ch >> 12));
-                utf8 += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-                utf8 += static_cast<char>(0x80 | (ch & 0x3F));
-            }
+            const std::string& utf8 = kana[z];
             p.Text(c, utf8, x + 1, y + 1, 29, 42, 20, true, on ? kWhite : kInk);
         }
         return true;
