@@ -60,11 +60,8 @@ bool ensureLibrary(Library& l) {
     if (l.tried) return l.lib != nullptr;
     l.tried = true;
     l.file = findFontFile();
-    if (l.file.empty() || FT_Init_FreeType(&l.lib) != 0) {
-        l.lib = nullptr;
-        return false;
-    }
-    return true;
+    if (FT_Init_FreeType(&l.lib) != 0) l.lib = nullptr;
+    return l.lib != nullptr;
 }
 
 inline uint16_t blend565(uint16_t dst, uint16_t src, unsigned a) {
@@ -136,14 +133,17 @@ const char* hostFontFile() {
     return l.file.c_str();
 }
 
-HostFont* hostFontCreate(const HostFontSpec& spec) {
+namespace {
+HostFont* createFont(const char* file, const HostFontSpec& spec) {
     if (spec.height <= 0 || spec.height > 1000) return nullptr;
     Library& l = library();
     std::lock_guard<std::mutex> lock(l.mutex);
     if (!ensureLibrary(l)) return nullptr;
+    if (!file) file = l.file.c_str();
+    if (!*file) return nullptr;
     auto* f = new HostFont;
     f->spec = spec;
-    if (FT_New_Face(l.lib, l.file.c_str(), 0, &f->face) != 0 || FT_Set_Pixel_Sizes(f->face, 0, spec.height) != 0) {
+    if (FT_New_Face(l.lib, file, 0, &f->face) != 0 || FT_Set_Pixel_Sizes(f->face, 0, spec.height) != 0) {
         if (f->face) FT_Done_Face(f->face);
         delete f;
         return nullptr;
@@ -177,6 +177,19 @@ HostFont* hostFontCreate(const HostFontSpec& spec) {
         f->matrix.yy = static_cast<FT_Fixed>(std::lround(f->cosA * 65536));
     }
     return f;
+}
+}  // namespace
+
+HostFont* hostFontCreate(const HostFontSpec& spec) { return createFont(nullptr, spec); }
+
+HostFont* hostFontCreateFromFile(const char* path, const HostFontSpec& spec) {
+    return path && *path ? createFont(path, spec) : nullptr;
+}
+
+bool hostFontHasGlyph(HostFont* font, uint32_t codePoint) {
+    if (!font) return false;
+    std::lock_guard<std::mutex> lock(font->mutex);
+    return FT_Get_Char_Index(font->face, codePoint) != 0;
 }
 
 void hostFontDelete(HostFont* font) {
@@ -222,6 +235,43 @@ bool hostTextExtent(HostFont* font, const char16_t* text, int length, int* width
     return true;
 }
 
+namespace {
+// Calls put(px, py, coverage) for every inked pixel of the text inside the area.
+template <typename Put>
+void walkText(HostFont* font, int x, int y, const char16_t* text, int length, const HostRect& area, Put put) {
+    // The baseline starts one ascent below the reference point, turned with
+    // the text: (0, ascent) rotated counter-clockwise on screen.
+    double penX = (x + font->metrics.ascent * font->sinA) * 64.0;
+    double penY = (y + font->metrics.ascent * font->cosA) * 64.0;
+    forEachCodePoint(text, length, [&](uint32_t cp) {
+        const Glyph& g = font->glyph(cp);
+        int ox = static_cast<int>(std::lround(penX / 64.0)) + g.left;
+        int oy = static_cast<int>(std::lround(penY / 64.0)) - g.top;
+        for (int r = 0; r < g.rows; ++r) {
+            int py = oy + r;
+            if (py < area.top || py >= area.bottom) continue;
+            for (int c = 0; c < g.width; ++c) {
+                int px = ox + c;
+                if (px < area.left || px >= area.right) continue;
+                unsigned a = g.coverage[static_cast<size_t>(r) * g.width + c];
+                if (a) put(px, py, a);
+            }
+        }
+        penX += g.advanceX;
+        penY += g.advanceY;
+    });
+}
+}  // namespace
+
+void hostDrawTextAlpha(const HostAlphaTarget& t, HostFont* font, int x, int y, const char16_t* text, int length) {
+    if (!font || !t.pixels || length <= 0 || t.width <= 0 || t.height <= 0) return;
+    std::lock_guard<std::mutex> lock(font->mutex);
+    walkText(font, x, y, text, length, HostRect{0, 0, t.width, t.height}, [&](int px, int py, unsigned a) {
+        uint8_t& dst = t.pixels[static_cast<ptrdiff_t>(py) * t.strideBytes + px];
+        if (a > dst) dst = static_cast<uint8_t>(a);
+    });
+}
+
 void hostDrawText(const HostPixelTarget& t, HostFont* font, int x, int y, const char16_t* text, int length,
                   uint16_t colour, const HostRect* clip) {
     if (!font || !t.pixels || length <= 0) return;
@@ -234,27 +284,9 @@ void hostDrawText(const HostPixelTarget& t, HostFont* font, int x, int y, const 
     }
     if (area.left >= area.right || area.top >= area.bottom) return;
     std::lock_guard<std::mutex> lock(font->mutex);
-    // The baseline starts one ascent below the reference point, turned with
-    // the text: (0, ascent) rotated counter-clockwise on screen.
-    double penX = (x + font->metrics.ascent * font->sinA) * 64.0;
-    double penY = (y + font->metrics.ascent * font->cosA) * 64.0;
-    forEachCodePoint(text, length, [&](uint32_t cp) {
-        const Glyph& g = font->glyph(cp);
-        int ox = static_cast<int>(std::lround(penX / 64.0)) + g.left;
-        int oy = static_cast<int>(std::lround(penY / 64.0)) - g.top;
-        for (int r = 0; r < g.rows; ++r) {
-            int py = oy + r;
-            if (py < area.top || py >= area.bottom) continue;
-            auto* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.pixels) +
-                                                    static_cast<ptrdiff_t>(py) * t.strideBytes);
-            for (int c = 0; c < g.width; ++c) {
-                int px = ox + c;
-                if (px < area.left || px >= area.right) continue;
-                unsigned a = g.coverage[static_cast<size_t>(r) * g.width + c];
-                if (a) row[px] = blend565(row[px], colour, a);
-            }
-        }
-        penX += g.advanceX;
-        penY += g.advanceY;
+    walkText(font, x, y, text, length, area, [&](int px, int py, unsigned a) {
+        auto* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.pixels) +
+                                                static_cast<ptrdiff_t>(py) * t.strideBytes);
+        row[px] = blend565(row[px], colour, a);
     });
 }

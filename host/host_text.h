@@ -44,6 +44,10 @@ struct HostRect {
 
 // Null when no font face can be loaded (see hostFontFile).
 HostFont* hostFontCreate(const HostFontSpec& spec);
+// A face from a font file of its own, for tools that draw with several
+// faces; null when the file cannot be loaded.
+HostFont* hostFontCreateFromFile(const char* path, const HostFontSpec& spec);
+bool hostFontHasGlyph(HostFont* font, uint32_t codePoint);
 void hostFontDelete(HostFont* font);
 void hostFontGetMetrics(HostFont* font, HostFontMetrics* metrics);
 // Extent of the text in the font, unrotated: width of the advances and the
@@ -54,6 +58,18 @@ bool hostTextExtent(HostFont* font, const char16_t* text, int length, int* width
 // rectangle. Edges are smoothed against what is already in the target.
 void hostDrawText(const HostPixelTarget& target, HostFont* font, int x, int y, const char16_t* text, int length,
                   uint16_t colour, const HostRect* clip);
+
+struct HostAlphaTarget {
+    uint8_t* pixels;  // coverage 0-255
+    int width;
+    int height;
+    int strideBytes;
+};
+
+// The text's coverage as hostDrawText places it, kept where it is larger
+// than what the target holds, so that runs drawn over each other merge.
+void hostDrawTextAlpha(const HostAlphaTarget& target, HostFont* font, int x, int y, const char16_t* text,
+                       int length);
 
 // The face file in use: TQ_FONT, else the first installed of the gothic
 // faces the project depends on.
