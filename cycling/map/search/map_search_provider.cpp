@@ -18,6 +18,13 @@ constexpr int kMaxTextLength = MAP_SEARCH_TEXT_CAPACITY - 1;
 
 bool inRange(int32_t i, uint32_t count) { return i >= 0 && static_cast<uint32_t>(i) < count; }
 
+// The row of a group: the mark, then the group text. Its length.
+int32_t groupRow(const char16_t* group, uint8_t length, char16_t* row) {
+    std::copy(MAP_GROUP_ROW_MARK, MAP_GROUP_ROW_MARK + kMarkLength, row);
+    std::copy(group, group + length, row + kMarkLength);
+    return kMarkLength + length;
+}
+
 }  // namespace
 
 CSearchProvider::CSearchProvider()
@@ -406,9 +413,10 @@ uint16_t CSearchProvider::SelectedGenreCode() const {
 }
 
 uint32_t CSearchProvider::Area() const {
-    if (m_index && m_index->Version() == MAP_VERSION_1500 && m_currentNode != kNone)
-        return m_currentNode - m_placeBase;
-    return m_currentNode;
+    if (!m_index || m_index->Version() != MAP_VERSION_1500) return m_currentNode;
+    // Places above the base node have no area of their own there.
+    if (m_currentNode == kNone || m_placeBase == kNone || m_currentNode < m_placeBase) return kNone;
+    return m_currentNode - m_placeBase;
 }
 
 // ---- Results -------------------------------------------------------------------------------
@@ -442,9 +450,7 @@ int CSearchProvider::ReadResultRow(uint32_t id, uint32_t* link, char16_t* row, i
     if (!m_poi || m_poi->GetEntry(id, link, &groupLength, group, &nameLength, row + kMarkLength, nullptr, nullptr) != 1)
         return -1;
     if (*link != 0 && groupLength > 0) {
-        std::copy(MAP_GROUP_ROW_MARK, MAP_GROUP_ROW_MARK + kMarkLength, row);
-        std::copy(group, group + groupLength, row + kMarkLength);
-        *length = kMarkLength + groupLength;
+        *length = groupRow(group, groupLength, row);
     } else {
         std::memmove(row, row + kMarkLength, nameLength * sizeof(char16_t));
         *length = nameLength;
@@ -535,9 +541,13 @@ int32_t CSearchProvider::SelectResult(int32_t i) {
         return 1;
     }
     m_selectedLink = 0;
+    return SelectNameEntry(pair.id);
+}
+
+int32_t CSearchProvider::SelectNameEntry(uint32_t id) {
     uint32_t record = 0;
     uint8_t number = 0;
-    if (!m_poi || m_poi->GetNameEntry(pair.id, &record, &number) < 0) return -1;
+    if (!m_poi || m_poi->GetNameEntry(id, &record, &number) < 0) return -1;
     m_selectedRecord = record;
     m_nameNumber = number;
     return 0;
@@ -604,9 +614,7 @@ int32_t CSearchProvider::FillNamedResults(const NameListResult* list) {
         const NameListEntry& e = list->entries[i];
         if (!AddResult(e.id, e.groupLink)) continue;
         if (e.groupLink != 0 && e.groupLength > 0) {
-            std::copy(MAP_GROUP_ROW_MARK, MAP_GROUP_ROW_MARK + kMarkLength, row);
-            std::copy(e.group, e.group + e.groupLength, row + kMarkLength);
-            AddRow(page, row, kMarkLength + e.groupLength);
+            AddRow(page, row, groupRow(e.group, e.groupLength, row));
         } else {
             AddRow(page, e.name, e.nameLength);
         }
@@ -685,13 +693,7 @@ int32_t CSearchProvider::FillSameGenre() {
 }
 
 int32_t CSearchProvider::SelectListed(int32_t i) {
-    if (!inRange(i, m_listedCount) || !m_poi) return -1;
-    uint32_t record = 0;
-    uint8_t number = 0;
-    if (m_poi->GetNameEntry(m_listed[i], &record, &number) < 0) return -1;
-    m_selectedRecord = record;
-    m_nameNumber = number;
-    return 0;
+    return inRange(i, m_listedCount) ? SelectNameEntry(m_listed[i]) : -1;
 }
 
 int32_t CSearchProvider::ClearListed() {

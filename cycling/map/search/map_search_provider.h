@@ -144,6 +144,8 @@ private:
     // The row of a name entry in a result list: the group mark and text for
     // a group, else the name. 0 or -1 when it cannot be read.
     int ReadResultRow(uint32_t id, uint32_t* link, char16_t* row, int32_t* length);
+    // The selected record and name number become the name entry's: 0 or -1.
+    int32_t SelectNameEntry(uint32_t id);
     // Appends a result unless a group already has its row: true when added.
     bool AddResult(uint32_t id, uint32_t link);
     // Room for n results; false when memory is missing.

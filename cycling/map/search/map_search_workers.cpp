@@ -38,6 +38,47 @@ uint16_t MapSearchReaders::CodeOf(uint16_t genre) const {
     return genre < genres.GenreCount() ? genres.Code(genre) : MAP_ALL_GENRES;
 }
 
+// ---- What both workers share -------------------------------------------------------------
+
+CSearchWorkerCore::CSearchWorkerCore() : m_lock(platLockCreate()), m_state(SEARCH_IDLE) {}
+
+CSearchWorkerCore::~CSearchWorkerCore() {
+    platEventSetClose(&m_request);
+    platEventSetClose(&m_done);
+    platLockDelete(m_lock);
+}
+
+void CSearchWorkerCore::Quit() {
+    m_lock->Enter();
+    m_state = SEARCH_QUIT;
+    platEventSetSignalAll(&m_request);
+    m_lock->Leave();
+    platThreadJoinIfRunning(&m_thread);
+}
+
+int32_t CSearchWorkerCore::IsBusy() { return State() != SEARCH_IDLE ? 1 : 0; }
+
+uint32_t CSearchWorkerCore::State() {
+    CHostLockGuard guard(*m_lock);
+    return m_state;
+}
+
+int32_t CSearchWorkerCore::Cancel() {
+    CHostLockGuard guard(*m_lock);
+    if (m_state == SEARCH_REQUEST || m_state == SEARCH_RUNNING) {
+        m_state = SEARCH_CANCEL;
+        platEventSetSignalAll(&m_request);
+    }
+    return 1;
+}
+
+bool CSearchWorkerCore::SettleUnderLock() {
+    if (m_state != SEARCH_CANCEL && m_state != SEARCH_RUNNING) return false;
+    m_state = SEARCH_IDLE;
+    platEventSetSignalAll(&m_done);
+    return true;
+}
+
 // ---- Search worker -----------------------------------------------------------------------
 
 NameSearchResult mapSearchResultOf(const UiEvent& event) {
@@ -49,9 +90,7 @@ NameSearchResult mapSearchResultOf(const UiEvent& event) {
 }
 
 CNameSearchWorker::CNameSearchWorker()
-    : m_lock(platLockCreate()),
-      m_state(SEARCH_IDLE),
-      m_capacity(0),
+    : m_capacity(0),
       m_keyLength(0),
       m_key{},
       m_window(UI_NO_WINDOW),
@@ -68,15 +107,8 @@ CNameSearchWorker::CNameSearchWorker()
 
 CNameSearchWorker::~CNameSearchWorker() {
     if (IsBusy()) Cancel();
-    m_lock->Enter();
-    m_state = SEARCH_QUIT;
-    platEventSetSignalAll(&m_request);
-    m_lock->Leave();
-    platThreadJoinIfRunning(&m_thread);
+    Quit();
     FreeResult();
-    platEventSetClose(&m_request);
-    platEventSetClose(&m_done);
-    platLockDelete(m_lock);
 }
 
 int32_t CNameSearchWorker::Start(CMapBlockCache* cache, uint32_t area, uint16_t genre) {
@@ -100,22 +132,6 @@ int32_t CNameSearchWorker::Post(uint32_t capacity, uint32_t keyLength, const cha
     m_state = SEARCH_REQUEST;
     platEventSetSignalAll(&m_request);
     return 0;
-}
-
-int32_t CNameSearchWorker::IsBusy() { return State() != SEARCH_IDLE ? 1 : 0; }
-
-uint32_t CNameSearchWorker::State() {
-    CHostLockGuard guard(*m_lock);
-    return m_state;
-}
-
-int32_t CNameSearchWorker::Cancel() {
-    CHostLockGuard guard(*m_lock);
-    if (m_state == SEARCH_REQUEST || m_state == SEARCH_RUNNING) {
-        m_state = SEARCH_CANCEL;
-        platEventSetSignalAll(&m_request);
-    }
-    return 1;
 }
 
 int32_t CNameSearchWorker::CopyResult(const NameSearchResult& result, char16_t* key, uint32_t* ids,
@@ -182,11 +198,7 @@ void CNameSearchWorker::Run() {
     uint32_t ids[MAP_SEARCH_MAX_IDS];
     m_lock->Enter();
     while (m_state != SEARCH_QUIT) {
-        if (m_state == SEARCH_CANCEL || m_state == SEARCH_RUNNING) {
-            m_state = SEARCH_IDLE;
-            platEventSetSignalAll(&m_done);
-            continue;
-        }
+        if (SettleUnderLock()) continue;
         if (m_state != SEARCH_REQUEST) {
             platEventSetWait(&m_request, m_lock);
             continue;
@@ -229,9 +241,7 @@ uint32_t mapListHandleOf(const UiEvent& event) {
 }
 
 CNameListWorker::CNameListWorker()
-    : m_lock(platLockCreate()),
-      m_state(SEARCH_IDLE),
-      m_window(UI_NO_WINDOW),
+    : m_window(UI_NO_WINDOW),
       m_eventType(0),
       m_cache(nullptr),
       m_area(0xFFFFFFFFu),
@@ -239,15 +249,8 @@ CNameListWorker::CNameListWorker()
       m_handle(0) {}
 
 CNameListWorker::~CNameListWorker() {
-    m_lock->Enter();
-    if (m_state != SEARCH_QUIT) m_state = SEARCH_QUIT;
-    platEventSetSignalAll(&m_request);
-    m_lock->Leave();
-    platThreadJoinIfRunning(&m_thread);
+    Quit();
     delete[] m_result.entries;
-    platEventSetClose(&m_request);
-    platEventSetClose(&m_done);
-    platLockDelete(m_lock);
 }
 
 int32_t CNameListWorker::Start(CMapBlockCache* cache, uint32_t area, uint16_t genre, UiHandle window,
@@ -260,22 +263,6 @@ int32_t CNameListWorker::Start(CMapBlockCache* cache, uint32_t area, uint16_t ge
     m_eventType = eventType;
     platThreadStart(&m_thread, ThreadMain, this);
     return 0;
-}
-
-int32_t CNameListWorker::IsBusy() { return State() != SEARCH_IDLE ? 1 : 0; }
-
-uint32_t CNameListWorker::State() {
-    CHostLockGuard guard(*m_lock);
-    return m_state;
-}
-
-int32_t CNameListWorker::Cancel() {
-    CHostLockGuard guard(*m_lock);
-    if (m_state == SEARCH_REQUEST || m_state == SEARCH_RUNNING) {
-        m_state = SEARCH_CANCEL;
-        platEventSetSignalAll(&m_request);
-    }
-    return 1;
 }
 
 const NameListResult* CNameListWorker::Result(uint32_t handle) {
@@ -324,11 +311,7 @@ void CNameListWorker::Run() {
     if (room > 0 && (m_result.entries = new (std::nothrow) NameListEntry[room]) == nullptr) m_result.failed = 1;
     m_result.capacity = m_result.entries ? room : 0;
     while (m_state != SEARCH_QUIT) {
-        if (m_state == SEARCH_CANCEL || m_state == SEARCH_RUNNING) {
-            m_state = SEARCH_IDLE;
-            platEventSetSignalAll(&m_done);
-            continue;
-        }
+        if (SettleUnderLock()) continue;
         if (m_state == SEARCH_DONE) {
             platEventSetWait(&m_request, m_lock);
             continue;

@@ -56,6 +56,37 @@ struct MapSearchReaders {
     uint16_t CodeOf(uint16_t genre) const;
 };
 
+// What both workers share: the thread, the lock guarding the state (and
+// what the state protects), the request set the thread waits on and the
+// done set it signals on every change it makes.
+class CSearchWorkerCore {
+public:
+    CSearchWorkerCore(const CSearchWorkerCore&) = delete;
+    CSearchWorkerCore& operator=(const CSearchWorkerCore&) = delete;
+
+    // 1 while the state is not idle.
+    int32_t IsBusy();
+    // Under the lock, a pending request or a running pass becomes a
+    // cancel and the thread is woken. 1.
+    int32_t Cancel();
+    uint32_t State();
+
+protected:
+    CSearchWorkerCore();
+    // Frees the events and the lock; the derived destructor has joined.
+    ~CSearchWorkerCore();
+    // Sets the quit state, wakes the thread and joins it.
+    void Quit();
+    // Under the lock: a cancelled or finished pass makes the worker idle.
+    bool SettleUnderLock();
+
+    ThreadRecord m_thread{};
+    CHostLock* m_lock;
+    EventSet m_request{};
+    EventSet m_done{};
+    uint32_t m_state;
+};
+
 // ---- The search worker -----------------------------------------------------------
 
 // What one search found, 16 bytes, carried in p1..p4 of the posted event.
@@ -73,14 +104,12 @@ static_assert(sizeof(NameSearchResult) == 16, "a search result is a 16-byte reco
 // The record an event of the search worker carries.
 NameSearchResult mapSearchResultOf(const UiEvent& event);
 
-class CNameSearchWorker {
+class CNameSearchWorker : public CSearchWorkerCore {
 public:
     CNameSearchWorker();
     // Cancels, tells the thread to quit, joins it, then frees the last
     // result and the events.
     ~CNameSearchWorker();
-    CNameSearchWorker(const CNameSearchWorker&) = delete;
-    CNameSearchWorker& operator=(const CNameSearchWorker&) = delete;
 
     // Stores the area and genre number (MAP_NO_GENRE: all) and starts the
     // thread: 0, or -1 when it runs already.
@@ -88,17 +117,13 @@ public:
     // Queues a search of a folded key (a pending one is replaced): at most
     // capacity ids (256 at most); the key is cut at MAP_KEY_MAX_LENGTH
     // characters. The result goes to window as an event of eventType. 0.
+    // A cancel drops a pending request; a running search still posts.
     int32_t Post(uint32_t capacity, uint32_t keyLength, const char16_t* key, UiHandle window, uint32_t eventType);
-    int32_t IsBusy();
-    // A pending request is dropped; a running search still posts. 1.
-    int32_t Cancel();
 
     // Copies the result a handle names: the folded key (room for
     // MAP_KEY_MAX_LENGTH) and up to capacity ids, either may be null. The
     // id count, or -1 when the handle is not the worker's latest result.
     int32_t CopyResult(const NameSearchResult& result, char16_t* key, uint32_t* ids, uint32_t capacity);
-
-    uint32_t State();
 
 private:
     static uint32_t ThreadMain(void* self);
@@ -108,11 +133,6 @@ private:
                  uint32_t eventType);
     void FreeResult();
 
-    ThreadRecord m_thread{};
-    CHostLock* m_lock;
-    EventSet m_request{};
-    EventSet m_done{};
-    uint32_t m_state;
     // The request.
     uint32_t m_capacity;
     uint32_t m_keyLength;
@@ -156,25 +176,19 @@ struct NameListResult {
 // The handle an event of the list worker carries (aux low, p1 high 16 bits).
 uint32_t mapListHandleOf(const UiEvent& event);
 
-class CNameListWorker {
+class CNameListWorker : public CSearchWorkerCore {
 public:
     CNameListWorker();
     ~CNameListWorker();
-    CNameListWorker(const CNameListWorker&) = delete;
-    CNameListWorker& operator=(const CNameListWorker&) = delete;
 
     // Starts the thread, which lists at once and posts the list to window
     // as an event of eventType: 0, or -1 when it runs already.
+    // A cancel stops a listing under way; the worker then lists again from
+    // the first match.
     int32_t Start(CMapBlockCache* cache, uint32_t area, uint16_t genre, UiHandle window, uint32_t eventType);
-    int32_t IsBusy();
-    // Stops a listing under way; the worker then lists again from the
-    // first match. 1.
-    int32_t Cancel();
     // The posted list a handle names, or null. It stays valid (and
     // unchanged) until the worker is destroyed.
     const NameListResult* Result(uint32_t handle);
-
-    uint32_t State();
 
 private:
     static uint32_t ThreadMain(void* self);
@@ -182,11 +196,6 @@ private:
     // One pass over the matches; false when it was cancelled.
     bool List(MapSearchReaders& readers, uint32_t n);
 
-    ThreadRecord m_thread{};
-    CHostLock* m_lock;
-    EventSet m_request{};
-    EventSet m_done{};
-    uint32_t m_state;
     UiHandle m_window;
     uint32_t m_eventType;
     CMapBlockCache* m_cache;
