@@ -413,8 +413,28 @@ TEST_F(SearchProviderTest, TheListWorkerListsWhatTheGenreListShows) {
     EXPECT_EQ(p->FillNamedResults(names), 301);
     EXPECT_EQ(rows(), expected);
     EXPECT_EQ(p->FillNamedResults(nullptr), -1);
-    EXPECT_EQ(p->StopListWorker(), 0);
+
+    // A new worker never answers an event of the one it replaced.
+    ASSERT_EQ(p->StartListWorker(list->Handle(), kListEvent), 0);
+    const UiEvent again = waitFor(kListEvent);
     EXPECT_EQ(p->ListResultOf(event), nullptr);
+    ASSERT_NE(p->ListResultOf(again), nullptr);
+    EXPECT_EQ(p->ListResultOf(again)->count, 301u);
+    EXPECT_EQ(p->StopListWorker(), 0);
+    EXPECT_EQ(p->ListResultOf(again), nullptr);
+
+    // A posted list stays as it is: a cancel only stops a pass under way.
+    CNameListWorker worker;
+    EXPECT_EQ(worker.Cancel(), 1);
+    EXPECT_EQ(worker.State(), SEARCH_IDLE);
+    ASSERT_EQ(worker.Start(&world->files.cache, world->node(sf::kMinato), MAP_NO_GENRE, list->Handle(), kListEvent), 0);
+    const uint32_t handle = mapListHandleOf(waitFor(kListEvent));
+    EXPECT_EQ(worker.Cancel(), 1);
+    EXPECT_EQ(worker.State(), SEARCH_DONE);
+    const NameListResult* minato = worker.Result(handle);
+    ASSERT_NE(minato, nullptr);
+    ASSERT_EQ(minato->count, 1u);
+    EXPECT_EQ(sf::text(minato->entries[0].name, minato->entries[0].nameLength), u"カフェABC");
 }
 
 TEST_F(SearchProviderTest, WorkerRequestsReplaceEachOtherAndCancelsKeepIdle) {
