@@ -9,16 +9,25 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "common/ui/draw/canvas.h"
+#include "common/ui/widgets/list_widget.h"
+#include "common/ui/widgets/widget_registry.h"
+#include "common/ui/window/ui_api.h"
+#include "common/ui/window/window_manager.h"
 #include "cycling/map/archive/map_archive.h"
 #include "cycling/map/archive/map_cache.h"
 #include "cycling/map/search/map_name_index.h"
 #include "cycling/map/search/map_name_keys.h"
 #include "cycling/map/search/map_places.h"
+#include "cycling/map/search/map_kana.h"
 #include "cycling/map/search/map_poi.h"
+#include "cycling/map/search/map_search_provider.h"
 #include "host/host_settings.h"
+#include "host/host_window.h"
 #include "tools/map_search_writers.h"
 
 namespace {
@@ -179,5 +188,110 @@ void BM_PoiDetail(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PoiDetail);
+
+// ---- A typed key to a filled list page ---------------------------------------------------
+
+// A list that draws nothing: what is measured is the search and the rows.
+class BenchList : public CListWidget {
+public:
+    BenchList() : CListWidget(nullptr, 0, 0, 200, 300, 1) {}
+    void Draw(int32_t, int32_t, int32_t, int32_t) override {}
+    UiHandle Handle() const { return Window(); }
+};
+
+// A headless window manager, a provider bound to the country's tables over
+// the whole country, and a page with a list on top of its stack.
+struct SearchScreen {
+    HostWindow* window = nullptr;
+    std::unique_ptr<CCanvas> canvas;
+    std::unique_ptr<CWindowManager> manager;
+    std::unique_ptr<CWidgetRegistry> registry;
+    CPlaceTree places;
+    CPlaceNames names;
+    CGenreTree genres;
+    CSearchProvider provider;
+    BenchList* list = nullptr;
+};
+
+SearchScreen& searchScreen() {
+    static SearchScreen s;
+    static bool ready = [] {
+        Country& c = country();
+        hostSetSetting("HEADLESS", "1");
+        s.window = hostWindowCreate("", 240, 400, nullptr);
+        s.canvas = std::make_unique<CCanvas>();
+        s.canvas->Init("\\none.arc", s.window, uiBusyIcon());
+        s.manager = std::make_unique<CWindowManager>();
+        s.manager->Init(s.canvas.get());
+        uiSetWindowManager(s.manager.get());
+        s.registry = std::make_unique<CWidgetRegistry>();
+        if (s.places.Open(&c.cache) || s.names.Open(&c.cache) || s.genres.Open(&c.cache, theGenreIconTable))
+            std::abort();
+        s.provider.SetColors(0x3186, 0xFFFF, 0x3186, 0xCE79, 0xFFFF);
+        s.provider.Bind(&c.cache, &s.places, &s.names, nullptr, &s.genres, &c.index, &c.poi);
+        s.list = new BenchList;
+        auto* page = new CListPage;
+        page->ResetStyle();
+        page->AddChild(UI_LISTCHILD_LIST, s.list);
+        s.provider.PushPage(page);
+        s.provider.OpenPlaceRoot();
+        return true;
+    }();
+    (void)ready;
+    return s;
+}
+
+// What a person types for a stored reading: the full-width katakana that
+// fold back to its half-width characters.
+std::u16string typedKey(const std::u16string& reading) {
+    std::u16string typed;
+    for (char16_t h : reading)
+        for (char16_t k = 0x30A1; k <= 0x30F6; ++k)
+            if (mapKanaSubstitute(k) == h) {
+                typed += k;
+                break;
+            }
+    return typed;
+}
+
+void drainQueue(SearchScreen& s) {
+    UiEvent e;
+    while (s.manager->HasPendingEvents()) s.manager->GetEvent(&e);
+}
+
+// Through the search worker: the key posted, the worker's event taken as
+// the event loop takes it, the list page filled from the result.
+void BM_TypedKeyToListThroughWorker(benchmark::State& state) {
+    Country& c = country();
+    SearchScreen& s = searchScreen();
+    const std::u16string key = typedKey(c.readings[17].substr(0, static_cast<size_t>(state.range(0))));
+    constexpr uint32_t kEvent = UI_MSG_APP + 1;
+    s.provider.StartSearchWorker();
+    drainQueue(s);
+    int32_t rows = 0;
+    for (auto _ : state) {
+        s.provider.PostSearch(key.data(), static_cast<int32_t>(key.size()), s.list->Handle(), kEvent);
+        UiEvent e{};
+        while (s.manager->GetEvent(&e) != static_cast<int32_t>(kEvent)) {
+        }
+        rows = s.provider.FillResults(mapSearchResultOf(e));
+    }
+    s.provider.StopSearchWorker();
+    drainQueue(s);
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_TypedKeyToListThroughWorker)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// The same on the UI thread.
+void BM_TypedKeyToListSynchronously(benchmark::State& state) {
+    Country& c = country();
+    SearchScreen& s = searchScreen();
+    const std::u16string key = typedKey(c.readings[17].substr(0, static_cast<size_t>(state.range(0))));
+    int32_t rows = 0;
+    for (auto _ : state) rows = s.provider.SearchNames(key.data(), static_cast<int32_t>(key.size()));
+    drainQueue(s);
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_TypedKeyToListSynchronously)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
