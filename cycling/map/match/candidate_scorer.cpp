@@ -45,7 +45,8 @@ float CCandidateScorer::SegmentDistanceSq(FramePoint p, FramePoint a, FramePoint
     const float q = ft * ft / l;
     if (t >= 0 && q <= l) {
         *inside = true;
-        return pa - q;
+        // Rounding can take a point on the line just below zero.
+        return pa > q ? pa - q : 0.0f;
     }
     *inside = false;
     const float pb = static_cast<float>((static_cast<int64_t>(p.x) - b.x) * (static_cast<int64_t>(p.x) - b.x) +

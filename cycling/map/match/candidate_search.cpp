@@ -247,7 +247,7 @@ double CCandidateSearch::SegmentDistanceSq(MapPoint p, MapPoint a, MapPoint b) {
     const double pb = static_cast<double>(bx * bx) + static_cast<double>(by * by);
     if (l >= 1.0) {
         const double q = t * t / l;
-        if (t >= 0 && q <= l) return pa - q;
+        if (t >= 0 && q <= l) return pa > q ? pa - q : 0.0;
     }
     return std::min(pa, pb);
 }

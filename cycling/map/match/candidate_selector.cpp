@@ -54,7 +54,7 @@ CCandidateSelector::Relation CCandidateSelector::Relate(FramePoint p, FramePoint
     const double pa = static_cast<double>(ax * ax + ay * ay);
     if (l >= 1.0) {
         const double q = t * t / l;
-        if (t >= 0 && q <= l) return Relation{3, pa - q, t, l};
+        if (t >= 0 && q <= l) return Relation{3, pa > q ? pa - q : 0.0, t, l};
     }
     const int64_t bx = static_cast<int64_t>(p.x) - b.x, by = static_cast<int64_t>(p.y) - b.y;
     const double pb = static_cast<double>(bx * bx + by * by);
