@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/platform/dev_wrappers.h"
+#include "cycling/map/match/positioner.h"
 
 constexpr int32_t CYC_PLATFORM_DEVICE = 1;
 constexpr int32_t CYC_PLATFORM_EMULATOR = -1;
@@ -35,12 +36,9 @@ struct CSettings {
 };
 extern CSettings* theSettings;
 
-// Stand-in for the navigation record of the map screens: its first word is
-// the state word (above 0 while screens above the main map mute sounds).
-struct NavState {
-    int32_t stateWord;
-};
-extern NavState* theNavState;
+// theNavState, the navigation record of the map screens, is declared with
+// the positioning worker; its state word is above 0 while screens above the
+// main map mute sounds.
 
 // Nonzero while the data-fields screen is shown.
 extern int32_t theDataScreenActive;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cycling/map/archive/map_transform.h"
+
 int mapJunctionPoint(const CLinkTable& table, uint16_t junction, MapTilePoint* point) {
     const CLinkLevelReader* reader = table.ReaderOfJunction(junction);
     return reader ? reader->GetJunctionPosition(junction, point) : -1;
@@ -25,4 +27,31 @@ const MapPoint* mapLinkShape(CLinkTable& table, uint16_t link, MapTilePoint star
     }
     *count = n;
     return out;
+}
+
+bool mapLinkPolyline(const CJunctionTable& junctions, CLinkTable& links, MapCell cell, uint16_t link,
+                     std::vector<MapPoint>* out) {
+    out->clear();
+    link &= MAP_LINK_NUMBER;
+    const int32_t start = junctions.GetLinkStart(link), end = junctions.GetLinkEnd(link);
+    MapTilePoint first, last;
+    if (start < 0 || end < 0 || mapJunctionPoint(links, static_cast<uint16_t>(start), &first) < 0 ||
+        mapJunctionPoint(links, static_cast<uint16_t>(end), &last) < 0)
+        return false;
+    uint16_t n = 0;
+    const MapPoint* shape = mapLinkShape(links, link, first, &n);
+    if (!shape) return false;
+    TileKey key(0);
+    key.cellX = cell.x;
+    key.cellY = cell.y;
+    key.Update();
+    auto toMap = [&](int32_t x, int32_t y) {
+        return MapPoint{mapTruncToInt32(static_cast<double>(key.cellOriginX + static_cast<int64_t>(x) * key.step)),
+                        mapTruncToInt32(static_cast<double>(key.cellOriginY + static_cast<int64_t>(y) * key.step))};
+    };
+    out->reserve(n + 2u);
+    out->push_back(toMap(first.x, first.y));
+    for (uint16_t i = 0; i < n; ++i) out->push_back(toMap(shape[i].x, shape[i].y));
+    out->push_back(toMap(last.x, last.y));
+    return true;
 }

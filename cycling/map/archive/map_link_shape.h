@@ -3,6 +3,7 @@
 // the position of a junction and a link's intermediate shape points.
 
 #include <cstdint>
+#include <vector>
 
 #include "cycling/map/archive/map_roads.h"
 
@@ -15,3 +16,9 @@ int mapJunctionPoint(const CLinkTable& table, uint16_t junction, MapTilePoint* p
 // in the table's point buffer. Null when the loaded tile lacks the link;
 // count receives the number of points (0 for a straight link).
 const MapPoint* mapLinkShape(CLinkTable& table, uint16_t link, MapTilePoint start, uint16_t* count);
+
+// The link's whole polyline in map units (first junction, shape points,
+// second junction) from the loaded tile of both tables, whose cell is given
+// (a level-0 cell). False, with out empty, when the tables lack the link.
+bool mapLinkPolyline(const CJunctionTable& junctions, CLinkTable& links, MapCell cell, uint16_t link,
+                     std::vector<MapPoint>* out);

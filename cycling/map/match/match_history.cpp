@@ -76,6 +76,7 @@ CMatchHistory::CMatchHistory() : m_matched{}, m_matchedValid(false), m_last{} {}
 
 void CMatchHistory::Init(const MatchResult& seed) {
     m_matchedValid = false;
+    m_stats.clear();
     MatchResultEx record{};
     static_cast<MatchResult&>(record) = seed;
     record.moved = 0;
@@ -109,4 +110,67 @@ int CMatchHistory::GetMatched(MatchResultEx* out) {
 void CMatchHistory::ClearMatched() {
     m_matched.sinceMatch = 0;
     m_matchedValid = false;
+}
+
+// ---- Link statistics ---------------------------------------------------------------------
+
+LinkStat* CMatchHistory::FindStat(LinkKey key) {
+    for (LinkStat& s : m_stats)
+        if (s.key == key) return &s;
+    return nullptr;
+}
+
+void CMatchHistory::NoteTransition(LinkKey from, LinkKey to, bool first) {
+    LinkStat* target = FindStat(to);
+    bool existed = false;
+    if (target) {
+        if (target->confirmed) return;
+        existed = true;
+    } else {
+        if (m_stats.size() >= MAP_MATCH_MAX_LINK_STATS) return;
+        m_stats.push_back(LinkStat{to, from, 0, 0.0f, 0});
+        target = &m_stats.back();
+    }
+    if (first) return;
+    const LinkStat* source = FindStat(from);
+    if (!source) return;
+    if (existed && !(source->average > target->average)) return;
+    target->average = source->average;
+    target->samples = source->samples;
+    target->pred = from;
+}
+
+void CMatchHistory::KeepLinks(const LinkKey* keys, size_t count) {
+    std::vector<LinkStat> kept;
+    for (const LinkStat& s : m_stats)
+        for (size_t i = 0; i < count; ++i)
+            if (keys[i] == s.key) {
+                kept.push_back(s);
+                break;
+            }
+    m_stats.swap(kept);
+}
+
+float CMatchHistory::UpdateLinkAverage(LinkKey key, float value) {
+    LinkStat* s = FindStat(key);
+    if (!s) return 0;
+    if (!s->confirmed) {
+        LinkStat* pred = FindStat(s->pred);
+        if (pred && !pred->confirmed) pred->confirmed = 1;
+    }
+    if (s->samples < 0xFFFF) ++s->samples;
+    const float n = s->samples;
+    s->average = ((n - 1) * s->average + value) / n;
+    s->confirmed = 1;
+    for (LinkStat& other : m_stats)
+        if (other.pred == key && !other.confirmed) {
+            other.average = s->average;
+            other.samples = s->samples;
+        }
+    return s->average;
+}
+
+void CMatchHistory::ConfirmLink(LinkKey key) {
+    for (LinkStat& s : m_stats)
+        if (s.key == key) s.confirmed = 1;
 }

@@ -3,6 +3,7 @@
 // bearings, and the history of results it keeps between fixes.
 
 #include <cstdint>
+#include <vector>
 
 #include "cycling/map/archive/map_point.h"
 #include "cycling/map/archive/map_tiles.h"
@@ -51,7 +52,30 @@ private:
     bool m_hasMatrix;
 };
 
-// The last matched result and the last result of any kind.
+// A link of a road tile: its cell and its reference with direction bits.
+struct LinkKey {
+    int16_t tileX;
+    int16_t tileY;
+    uint16_t link;
+    bool operator==(const LinkKey&) const = default;
+};
+
+// What the matcher learnt of one link while walking to it and scoring it.
+struct LinkStat {
+    LinkKey key;
+    LinkKey pred;        // the link it was reached from
+    uint32_t confirmed;  // 1 once the rider was seen on it
+    float average;       // running average of its scores
+    uint16_t samples;    // scores in the average
+};
+
+// Records one walk of the candidate search can add at most; beyond it new
+// transitions are not recorded (the list is cut back to the candidates at
+// every selection).
+constexpr size_t MAP_MATCH_MAX_LINK_STATS = 4096;
+
+// The last matched result, the last result of any kind and the per-link
+// statistics of the scoring.
 class CMatchHistory {
 public:
     CMatchHistory();
@@ -69,8 +93,22 @@ public:
     int GetMatched(MatchResultEx* out);
     void ClearMatched();
 
+    // The search walked from one link to another (first: from the matched
+    // link itself, whose own average is not handed on).
+    void NoteTransition(LinkKey from, LinkKey to, bool first);
+    // Keeps only the records of these links, in their order.
+    void KeepLinks(const LinkKey* keys, size_t count);
+    // Adds a score to the link's average and hands it to the links reached
+    // from it that were not confirmed; the new average, or 0 without a record.
+    float UpdateLinkAverage(LinkKey key, float value);
+    void ConfirmLink(LinkKey key);
+    const std::vector<LinkStat>& LinkStats() const { return m_stats; }
+
 private:
+    LinkStat* FindStat(LinkKey key);
+
     MatchResultEx m_matched;
     bool m_matchedValid;
     MatchResultEx m_last;
+    std::vector<LinkStat> m_stats;
 };

@@ -115,7 +115,11 @@ struct MatchCandidate {
     uint32_t distance;  // metres from the fix to the link
 };
 
-// The result of one fix.
+// Candidates a result lists at most: the best ones after sorting by score.
+constexpr int MAP_MATCH_MAX_RESULT_CANDIDATES = 16;
+
+// The result of one fix. It holds its candidates itself, so that a copy
+// kept by the history or a caller stays whole after later fixes.
 struct MatchResult {
     int8_t status;
     int32_t x;  // the projection on the chosen link, else the fix position
@@ -130,9 +134,7 @@ struct MatchResult {
     uint16_t toEnd;  // metres from the position to the link's end, travelling on
     uint32_t distance;  // status 0: metres from the fix to the chosen link
     MatchDateTime time;
-    // Owned by the candidate selector and valid until its next selection:
-    // copies of a result must not read them after that.
-    MatchCandidate* candidates;
+    MatchCandidate candidates[MAP_MATCH_MAX_RESULT_CANDIDATES];
     uint16_t candidateCount;
 };
 

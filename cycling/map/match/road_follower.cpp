@@ -288,7 +288,7 @@ int CRoadFollower::Plan() {
         if (last.status == MAP_MATCH_NO_ROAD) return 0;
         m_maxLength = kCandidateReach;
         m_reference = MapPoint{last.x, last.y};
-        for (int i = 0; i < last.candidateCount && last.candidates && !r; ++i) {
+        for (int i = 0; i < last.candidateCount && i < MAP_MATCH_MAX_RESULT_CANDIDATES && !r; ++i) {
             const MatchCandidate& c = last.candidates[i];
             const MapCell cell{c.tileX, c.tileY};
             const uint16_t link = static_cast<uint16_t>(c.link);
@@ -345,7 +345,7 @@ void CRoadFollower::Setup() {
             remaining = last.toEnd;
         }
     }
-    for (int c = 0; c < last.candidateCount && last.candidates && index < 0; ++c) {
+    for (int c = 0; c < last.candidateCount && c < MAP_MATCH_MAX_RESULT_CANDIDATES && index < 0; ++c) {
         const MatchCandidate& cand = last.candidates[c];
         for (int i = 0; i < m_count && index < 0; ++i) {
             if (m_path[i].cellX == cand.tileX && m_path[i].cellY == cand.tileY && m_path[i].link == cand.link) {

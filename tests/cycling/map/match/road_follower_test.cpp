@@ -227,14 +227,13 @@ TEST(RoadFollower, PlanFromTheCandidatesWhenNothingIsMatched) {
     m.rig.frame.SetMatrixAt(net.At(net.jb));
     const LinkRef far = m.Piece(net.l4, 0, MAP_LINK_BACKWARD);
     const LinkRef near = m.Piece(net.l0, 0, MAP_LINK_FORWARD);
-    MatchCandidate candidates[2] = {{far.cellX, far.cellY, far.link, 50, 200, 5},
-                                    {near.cellX, near.cellY, near.link, 45, 30, 8}};
     MatchResultEx last{};
+    last.candidates[0] = {far.cellX, far.cellY, far.link, 50, 200, 5};
+    last.candidates[1] = {near.cellX, near.cellY, near.link, 45, 30, 8};
     last.status = MAP_MATCH_AMBIGUOUS;
     const MapPoint at = m.rig.Away(net.At(net.jb), 30, -1, 0);
     last.x = at.x;
     last.y = at.y;
-    last.candidates = candidates;
     last.candidateCount = 2;
     m.rig.history.PushLast(last);
 
