@@ -1,0 +1,14 @@
+#pragma once
+// The text description the course writer reads: one keyword a line, UTF-8,
+// '#' comments; clubs, their courses and holes nest by order, not by
+// indentation. See docs/golf_course.md for the keywords.
+
+#include <string>
+
+#include "tools/course_writer.h"
+
+// False with "line N: reason". Image files are found relative to baseFolder.
+bool courseParseDescription(const std::string& text, const std::string& baseFolder, CourseDescSet* out,
+                            std::string* error);
+// The description of a set (images inline as hex), for the converters.
+std::string courseFormatDescription(const CourseDescSet& set);
