@@ -12,11 +12,6 @@
 
 namespace {
 
-bool toCp932(const std::string& utf8, std::string* out) {
-    std::u16string wide;
-    return hostUtf8ToUtf16(utf8, wide) && hostUtf16ToCp932(wide.data(), wide.size(), out);
-}
-
 std::string toUtf8(const std::string& cp932) {
     std::u16string wide;
     std::string out;
@@ -71,7 +66,7 @@ struct Parser {
         return true;
     }
     bool text(const std::string& rest, std::string* out) {
-        if (!toCp932(rest, out)) return fail("text without a code page 932 form: " + rest);
+        if (!courseUtf8ToCp932(rest, out)) return fail("text without a code page 932 form: " + rest);
         return true;
     }
     bool need(Level l, const std::string& key) {
@@ -245,6 +240,11 @@ std::string deg(double v) {
 }
 
 }  // namespace
+
+bool courseUtf8ToCp932(const std::string& utf8, std::string* out) {
+    std::u16string wide;
+    return hostUtf8ToUtf16(utf8, wide) && hostUtf16ToCp932(wide.data(), wide.size(), out);
+}
 
 bool courseParseDescription(const std::string& text, const std::string& baseFolder, CourseDescSet* out,
                             std::string* error) {

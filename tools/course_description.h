@@ -10,5 +10,7 @@
 // False with "line N: reason". Image files are found relative to baseFolder.
 bool courseParseDescription(const std::string& text, const std::string& baseFolder, CourseDescSet* out,
                             std::string* error);
+// UTF-8 text as code page 932; false when some character has no form there.
+bool courseUtf8ToCp932(const std::string& utf8, std::string* out);
 // The description of a set (images inline as hex), for the converters.
 std::string courseFormatDescription(const CourseDescSet& set);

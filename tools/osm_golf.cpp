@@ -10,8 +10,7 @@
 #include <osmium/visitor.hpp>
 
 #include "golf/course/hole_frame.h"
-#include "host/host_codepage.h"
-#include "host/host_debug.h"
+#include "tools/course_description.h"
 
 namespace {
 
@@ -168,11 +167,6 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-bool toCp932(const std::string& utf8, std::string* out) {
-    std::u16string wide;
-    return hostUtf8ToUtf16(utf8, wide) && hostUtf16ToCp932(wide.data(), wide.size(), out);
-}
-
 struct Hole {
     int ref = 0, par = 4;
     std::vector<Pt> line;
@@ -233,7 +227,7 @@ bool osmGolfConvert(const std::string& pbfPath, const OsmGolfOptions& options, C
     club.prefId = options.prefId;
     club.header = "0000000000";
     std::string name = !options.name.empty() ? options.name : !courseName.empty() ? courseName : "Golf Course";
-    if (!toCp932(name, &club.name)) {
+    if (!courseUtf8ToCp932(name, &club.name)) {
         *error = "the club name has no code page 932 form";
         return false;
     }

@@ -84,7 +84,7 @@ public:
     // the block does not lie wholly inside the file.
     int ReadImageBlock(const char* dataRoot, uint16_t clubId, uint32_t offset, uint32_t size, uint8_t* out);
 
-    // "<root>log\yymmdd_<club>_NN.sc4": 1; -1 no free name or the file
+    // One ScoreExportFile, "<root>log\yymmdd_<club>_NN.sc4": 1; -1 no free name or the file
     // cannot be created; -5 a short write or a shot of neither course (what
     // was written stays).
     int WriteScoreFile(const char* root, const ScoreExportHeader& header, const ScoreExportShot* shots,

@@ -104,6 +104,9 @@ public:
     int GetEntranceCount() const { return m_entranceCount; }
     const CEntrancePoint* GetEntrance(int index) const;
     const CHoleFrame& GetFrame() const { return m_frame; }
+    bool GeoToFrame(double latitude, double longitude, double* u, double* v) const {
+        return m_frame.GeoToFrame(latitude, longitude, u, v);
+    }
     // The green points 101, 102, 111 and 112 (not set when absent).
     CLatLon GetGreenPoint(int type) const;
     uint32_t GetImageOffset() const { return m_imageOffset; }
