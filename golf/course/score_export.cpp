@@ -135,7 +135,7 @@ int CCourseDataFile::WriteScoreFile(const char* root, const ScoreExportHeader& h
     for (const std::string& line : lines)
         if (!putLine(line)) return finish(CRS_ERR_RECORD);
 
-    for (int k = 0; k < shotCount; ++k) {
+    for (int k = 0; shots && k < shotCount; ++k) {
         const ScoreExportShot& s = shots[k];
         double lat = 0, lon = 0;
         crsDecipherShotPos(s.latitude, s.longitude, &lat, &lon);
