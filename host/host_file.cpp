@@ -181,7 +181,43 @@ bool hostFileRead(HostFile file, void* buffer, uint32_t count, uint32_t* done) {
     return ok;
 }
 
+// The override figure, read from the setting on first use; -1 when unset.
+int64_t freeOverride() {
+    int64_t ov = gFreeOverride;
+    if (ov == -2) {
+        ov = hostSettingInt("FREE_SPACE", -1);
+        if (ov < 0) ov = -1;
+        int64_t unread = -2;
+        if (!gFreeOverride.compare_exchange_strong(unread, ov)) ov = gFreeOverride;
+    }
+    return ov;
+}
+
+// With the free-space override set, what a write adds beyond the end of its
+// file comes out of that figure, and a write that needs more than is left
+// writes what fits and fails as a full card does.
+uint32_t limitToFreeSpace(HostFile file, uint32_t count, int64_t* growth) {
+    *growth = 0;
+    int64_t ov = freeOverride();
+    if (ov < 0 || count == 0) return count;
+    struct stat st;
+    off_t pos = ::lseek(file, 0, SEEK_CUR);
+    if (pos < 0 || fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return count;
+    int64_t beyond = static_cast<int64_t>(pos) + count - static_cast<int64_t>(st.st_size);
+    if (beyond <= 0) return count;
+    if (beyond > ov) {
+        uint32_t fits = count - static_cast<uint32_t>(beyond - ov);
+        *growth = ov;
+        return fits;
+    }
+    *growth = beyond;
+    return count;
+}
+
 bool hostFileWrite(HostFile file, const void* buffer, uint32_t count, uint32_t* done) {
+    int64_t growth = 0;
+    const uint32_t asked = count;
+    count = limitToFreeSpace(file, count, &growth);
     uint32_t total = 0;
     bool ok = true;
     const uint32_t chunk = gWriteChunk;
@@ -198,6 +234,17 @@ bool hostFileWrite(HostFile file, const void* buffer, uint32_t count, uint32_t* 
         }
         total += static_cast<uint32_t>(n);
         if (chunk && pauseUs && total < count) usleep(pauseUs);
+    }
+    // The growth lies at the end of the write; what was not written took nothing.
+    growth -= static_cast<int64_t>(count) - total;
+    if (growth > 0) {
+        int64_t ov = gFreeOverride;
+        while (ov >= 0 && !gFreeOverride.compare_exchange_weak(ov, ov > growth ? ov - growth : 0)) {
+        }
+    }
+    if (ok && total < asked) {
+        hostSetLastError(HOST_ERROR_DISK_FULL);
+        ok = false;
     }
     if (done) *done = total;
     return ok;
@@ -334,11 +381,7 @@ bool hostDiskFreeSpace(const char16_t* path, uint64_t* freeToCaller, uint64_t* t
     uint64_t total = static_cast<uint64_t>(vs.f_blocks) * vs.f_frsize;
     uint64_t avail = static_cast<uint64_t>(vs.f_bavail) * vs.f_frsize;
     uint64_t free = static_cast<uint64_t>(vs.f_bfree) * vs.f_frsize;
-    int64_t ov = gFreeOverride;
-    if (ov == -2) {
-        ov = hostSettingInt("FREE_SPACE", -1);
-        gFreeOverride = ov < 0 ? -1 : ov;
-    }
+    int64_t ov = freeOverride();
     if (ov >= 0) avail = free = static_cast<uint64_t>(ov);
     if (freeToCaller) *freeToCaller = avail;
     if (totalBytes) *totalBytes = total;

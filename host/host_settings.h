@@ -6,7 +6,7 @@
 //   TQ_PLATFORM   "device" (default), "emulator", anything else = unknown
 //   TQ_HEADLESS   1 = no window
 //   TQ_DEBUG      1 = debug output to stderr
-//   TQ_FREE_SPACE free bytes reported for every volume (tests)
+//   TQ_FREE_SPACE free bytes reported for every volume; growing writes take from it (tests)
 //   TQ_CLOCK_SPEED  factor for ticks and sleeps (tests; default 1)
 //   TQ_DEVICE_LOG   1 = driver, registry and power calls also go to hardware/calls.log
 //   TQ_POWER_NO_EXIT 1 = power-off and reboot do not end the process (tests)

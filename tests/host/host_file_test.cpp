@@ -166,4 +166,32 @@ TEST(HostFile, FreeSpaceOverride) {
     EXPECT_NE(freeBytes, 4096u);
 }
 
+// A card that fills up: growth beyond the file's end comes out of the
+// override, a write needing more writes what fits and fails, and rewriting
+// bytes already in the file takes nothing.
+TEST(HostFile, FreeSpaceOverrideFailsWritesPastIt) {
+    TempDeviceRoot root;
+    HostFile f = hostFileOpen(u"\\card.bin", HOST_GENERIC_WRITE, 0, HOST_CREATE_NEW, 0);
+    ASSERT_NE(f, HOST_INVALID_FILE);
+    hostSetFreeSpaceOverride(10);
+    uint32_t done = 0;
+    EXPECT_TRUE(hostFileWrite(f, "123456", 6, &done));
+    EXPECT_EQ(done, 6u);
+    hostFileSeek(f, 0, HOST_FILE_BEGIN);
+    EXPECT_TRUE(hostFileWrite(f, "abcdef", 6, &done));
+    EXPECT_EQ(done, 6u);
+    EXPECT_FALSE(hostFileWrite(f, "ABCDEFGH", 8, &done));
+    EXPECT_EQ(done, 4u);
+    EXPECT_EQ(hostGetLastError(), HOST_ERROR_DISK_FULL);
+    uint64_t freeBytes = 1;
+    ASSERT_TRUE(hostDiskFreeSpace(u"\\", &freeBytes, nullptr, nullptr));
+    EXPECT_EQ(freeBytes, 0u);
+    EXPECT_FALSE(hostFileWrite(f, "x", 1, &done));
+    EXPECT_EQ(done, 0u);
+    hostSetFreeSpaceOverride(-1);
+    EXPECT_TRUE(hostFileWrite(f, "x", 1, &done));
+    hostFileClose(f);
+    EXPECT_EQ(root.readFile("card.bin"), "abcdefABCDx");
+}
+
 }  // namespace
