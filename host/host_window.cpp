@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "host/host_clock.h"
+#include "host/host_debug.h"
 #include "host/host_png.h"
 #include "host/host_process.h"
 #include "host/host_settings.h"
@@ -83,10 +84,9 @@ void post(HostWindow* w, const HostMessage& m) {
 void sayHeadless(const char* why) {
     static std::atomic<bool> said{false};
     if (said.exchange(true)) return;
-    std::fprintf(stderr,
-                 "display: %s, so the device runs headless; give it input with TQ_INPUT=<script> "
-                 "and save frames with the script's 'shot <file.png>' lines (docs/architecture.md)\n",
-                 why);
+    hostTerminalLine(std::string("display: ") + why +
+                     ", so the device runs headless; give it input with TQ_INPUT=<script> and save frames "
+                     "with the script's 'shot <file.png>' lines (docs/architecture.md)");
 }
 
 bool envSet(const char* name) {
