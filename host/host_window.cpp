@@ -190,7 +190,11 @@ void render(HostWindow* w) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     {
         std::lock_guard<std::mutex> lock(w->frameMutex);
-        if (surface->format->BytesPerPixel == 4) {
+        // A tiling window manager may hand the window another size than
+        // asked for: then SDL's clipping blit draws what fits.
+        bool whole = surface->w >= w->width * w->scale + 2 * HOST_WINDOW_FRAME &&
+                     surface->h >= w->height * w->scale + 2 * HOST_WINDOW_FRAME;
+        if (whole && surface->format->BytesPerPixel == 4) {
             scaleInto(w, surface);
         } else {
             SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(w->frame.data(), w->width, w->height, 16,
