@@ -129,3 +129,5 @@ bool hostUtf8ToUtf16(const std::string& text, std::u16string& out) {
     }
     return true;
 }
+
+void hostTerminalLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }

@@ -11,6 +11,10 @@ void hostDebugOutput(const char16_t* text);
 // The same for UTF-8 text.
 void hostDebugOutputUtf8(const std::string& text);
 
+// One line for the person at the terminal (stderr), whatever TQ_DEBUG says:
+// what the device does when it matters, such as switching off.
+void hostTerminalLine(const std::string& line);
+
 // Installs a sink that receives every debug text as UTF-8 (tests); an empty
 // function removes it. The sink may be called from any thread.
 void hostSetDebugSink(std::function<void(const std::string&)> sink);

@@ -75,7 +75,11 @@ bool splitDevicePath(const std::string& utf8, std::vector<std::string>* elements
 bool mapElements(const std::vector<std::string>& elements, std::string* hostPath, bool createFolders) {
     std::string path = hostDeviceRoot();
     for (size_t i = 0; i < elements.size(); ++i) {
-        path += "/" + resolveElement(path, elements[i]);
+        // Appended in two steps: GCC 12 warns falsely (-Wrestrict) about
+        // literal + string inlined into an append.
+        std::string element = resolveElement(path, elements[i]);
+        path += '/';
+        path += element;
         if (createFolders && i + 1 < elements.size()) {
             if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
                 setErrno();
@@ -391,7 +395,7 @@ bool hostDiskFreeSpace(const char16_t* path, uint64_t* freeToCaller, uint64_t* t
 
 bool hostWildcardMatch(const char16_t* pattern, const char16_t* name) {
     std::u16string p(pattern);
-    if (p == u"*.*") p = u"*";
+    if (p == u"*.*") p.assign(1, u'*');
     const char16_t* pp = p.c_str();
     const char16_t* star = nullptr;
     const char16_t* resume = nullptr;
@@ -494,6 +498,6 @@ std::u16string hostSafeName(const std::u16string& name) {
                    c == u'<' || c == u'>' || c == u'|';
         out += bad ? u'_' : c;
     }
-    if (out.empty() || out == u"." || out == u"..") out = u"_";
+    if (out.empty() || out == u"." || out == u"..") out.assign(1, u'_');
     return out;
 }

@@ -81,6 +81,7 @@ uint32_t hostSetSystemPowerState(const char16_t* stateName, uint32_t state, uint
         char text[64];
         std::snprintf(text, sizeof text, "power-off (options 0x%x)", options);
         record(text);
+        hostTerminalLine("device: switched off");
         // At the next start the bus comes up with its default client.
         devSystemRestart();
         endProcess();
@@ -106,6 +107,7 @@ bool hostKernelIoControl(uint32_t code, const void* /*input*/, uint32_t /*inputS
         return false;
     }
     record("reboot");
+    hostTerminalLine("device: rebooting; the device would now run the start-up program again");
     devSystemRestart();
     endProcess();
     hostSetLastError(HOST_ERROR_SUCCESS);

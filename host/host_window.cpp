@@ -2,9 +2,13 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <mutex>
@@ -12,6 +16,7 @@
 #include <thread>
 
 #include "host/host_clock.h"
+#include "host/host_debug.h"
 #include "host/host_png.h"
 #include "host/host_process.h"
 #include "host/host_settings.h"
@@ -51,8 +56,6 @@ struct HostWindow {
     bool headless = true;
     int scale = 2;
     SDL_Window* sdlWindow = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
     uint32_t wakeEvent = 0;
     bool penButton = false;
 };
@@ -76,42 +79,143 @@ void post(HostWindow* w, const HostMessage& m) {
     wake(w);
 }
 
+// Said once per process: a person starting a program without a desktop
+// learns how to drive it and see what it shows.
+void sayHeadless(const char* why) {
+    static std::atomic<bool> said{false};
+    if (said.exchange(true)) return;
+    hostTerminalLine(std::string("display: ") + why +
+                     ", so the device runs headless; give it input with TQ_INPUT=<script> and save frames "
+                     "with the script's 'shot <file.png>' lines (docs/architecture.md)");
+}
+
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Only the desktop drivers show a window to a person; SDL would otherwise
+// fall back to drivers that draw into memory through a full OpenGL stack.
+bool desktopDriver(const char* driver) {
+    return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
+void closeSdl(HostWindow* w) {
+    if (w->sdlWindow) SDL_DestroyWindow(w->sdlWindow);
+    w->sdlWindow = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int chooseScale(HostWindow* w) {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+    return hostWindowFitScale(hostSettingInt("SCALE", 0), usable.w, usable.h, w->width, w->height);
+}
+
 bool openSdl(HostWindow* w) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "display: no window (%s); running headless\n", SDL_GetError());
+    if (!envSet("DISPLAY") && !envSet("WAYLAND_DISPLAY")) {
+        sayHeadless("no desktop display (DISPLAY and WAYLAND_DISPLAY are unset)");
         return false;
     }
-    w->scale = static_cast<int>(hostSettingInt("SCALE", 2));
-    if (w->scale < 1 || w->scale > 8) w->scale = 2;
-    w->sdlWindow = SDL_CreateWindow(w->windowClass.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    w->width * w->scale, w->height * w->scale, 0);
-    if (w->sdlWindow) w->renderer = SDL_CreateRenderer(w->sdlWindow, -1, 0);
-    if (!w->renderer && w->sdlWindow) w->renderer = SDL_CreateRenderer(w->sdlWindow, -1, SDL_RENDERER_SOFTWARE);
-    if (w->renderer)
-        w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, w->width,
-                                       w->height);
-    if (!w->texture) {
-        std::fprintf(stderr, "display: cannot create the window (%s); running headless\n", SDL_GetError());
-        if (w->renderer) SDL_DestroyRenderer(w->renderer);
-        if (w->sdlWindow) SDL_DestroyWindow(w->sdlWindow);
-        w->renderer = nullptr;
-        w->sdlWindow = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The window's own surface is an X or Wayland image in shared memory:
+    // no OpenGL stack (with its compiler and threads) for a 240 x 400 frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The desktop the environment names, and no other driver tried after it.
+    if (!desktopDriver(std::getenv("SDL_VIDEODRIVER")))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, envSet("DISPLAY") ? "x11" : "wayland");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::string why = std::string("the display cannot be opened (") + SDL_GetError() + ")";
+        sayHeadless(why.c_str());
+        return false;
+    }
+    if (!desktopDriver(SDL_GetCurrentVideoDriver())) {
+        std::string why = std::string("no desktop display (only SDL's '") + SDL_GetCurrentVideoDriver() + "' driver)";
+        closeSdl(w);
+        sayHeadless(why.c_str());
+        return false;
+    }
+    w->scale = chooseScale(w);
+    std::string title = hostWindowTitle();
+    w->sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    w->width * w->scale + 2 * HOST_WINDOW_FRAME,
+                                    w->height * w->scale + 2 * HOST_WINDOW_FRAME, 0);
+    if (!w->sdlWindow || !SDL_GetWindowSurface(w->sdlWindow)) {
+        std::string why = std::string("the window cannot be created (") + SDL_GetError() + ")";
+        closeSdl(w);
+        sayHeadless(why.c_str());
         return false;
     }
     w->wakeEvent = SDL_RegisterEvents(1);
     return true;
 }
 
+// Scales the RGB565 frame into a 32-bit window surface, pixel doubling.
+void scaleInto(const HostWindow* w, SDL_Surface* surface) {
+    const SDL_PixelFormat* f = surface->format;
+    auto channel = [](uint32_t value, int bits, Uint8 loss, Uint8 shift) {
+        uint32_t eight = (value << (8 - bits)) | (value >> (2 * bits - 8));
+        return (eight >> loss) << shift;
+    };
+    for (int y = 0; y < w->height; ++y) {
+        const uint16_t* src = w->frame.data() + static_cast<size_t>(y) * w->width;
+        auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                  static_cast<size_t>(HOST_WINDOW_FRAME + y * w->scale) * surface->pitch) +
+                      HOST_WINDOW_FRAME;
+        uint32_t* out = first;
+        for (int x = 0; x < w->width; ++x) {
+            uint16_t p = src[x];
+            uint32_t c = channel(p >> 11, 5, f->Rloss, f->Rshift) | channel((p >> 5) & 0x3F, 6, f->Gloss, f->Gshift) |
+                         channel(p & 0x1F, 5, f->Bloss, f->Bshift) | f->Amask;
+            for (int i = 0; i < w->scale; ++i) *out++ = c;
+        }
+        for (int i = 1; i < w->scale; ++i)
+            std::memcpy(reinterpret_cast<uint8_t*>(first) + static_cast<size_t>(i) * surface->pitch, first,
+                        static_cast<size_t>(w->width) * w->scale * 4);
+    }
+}
+
+// The frame around the display: a light bezel, so the black screen of the
+// device stands out on a dark desktop.
+void drawBezel(SDL_Surface* surface) {
+    Uint32 bezel = SDL_MapRGB(surface->format, 0x9A, 0x9E, 0xA4);
+    int outerW = surface->w, outerH = surface->h, f = HOST_WINDOW_FRAME;
+    SDL_Rect sides[4] = {{0, 0, outerW, f}, {0, outerH - f, outerW, f}, {0, 0, f, outerH}, {outerW - f, 0, f, outerH}};
+    SDL_FillRects(surface, sides, 4, bezel);
+}
+
 void render(HostWindow* w) {
     if (w->headless) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(w->sdlWindow);
+    if (!surface) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     {
         std::lock_guard<std::mutex> lock(w->frameMutex);
-        SDL_UpdateTexture(w->texture, nullptr, w->frame.data(), w->width * 2);
+        // A tiling window manager may hand the window another size than
+        // asked for: then SDL's clipping blit draws what fits.
+        bool whole = surface->w >= w->width * w->scale + 2 * HOST_WINDOW_FRAME &&
+                     surface->h >= w->height * w->scale + 2 * HOST_WINDOW_FRAME;
+        if (whole && surface->format->BytesPerPixel == 4) {
+            scaleInto(w, surface);
+        } else {
+            SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(w->frame.data(), w->width, w->height, 16,
+                                                                    w->width * 2, SDL_PIXELFORMAT_RGB565);
+            SDL_Rect to{HOST_WINDOW_FRAME, HOST_WINDOW_FRAME, w->width * w->scale, w->height * w->scale};
+            if (frame) SDL_BlitScaled(frame, nullptr, surface, &to);
+            SDL_FreeSurface(frame);
+        }
     }
-    SDL_RenderClear(w->renderer);
-    SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
-    SDL_RenderPresent(w->renderer);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    drawBezel(surface);
+    SDL_UpdateWindowSurface(w->sdlWindow);
+}
+
+// Desktop pixels in the window to display pixels; false outside the display.
+bool toDisplay(const HostWindow* w, int wx, int wy, int* x, int* y) {
+    int dx = wx - HOST_WINDOW_FRAME, dy = wy - HOST_WINDOW_FRAME;
+    bool inside = dx >= 0 && dy >= 0 && dx < w->width * w->scale && dy < w->height * w->scale;
+    *x = std::clamp(dx, 0, w->width * w->scale - 1) / w->scale;
+    *y = std::clamp(dy, 0, w->height * w->scale - 1) / w->scale;
+    return inside;
 }
 
 // Dispatches one message, keeping the auto-repeat state of the keys.
@@ -199,16 +303,27 @@ void handleSdlEvent(HostWindow* w, const SDL_Event& ev) {
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (ev.button.button == SDL_BUTTON_LEFT) {
-                w->penButton = ev.type == SDL_MOUSEBUTTONDOWN;
-                dispatch(w, HostMessage{w->penButton ? HOST_MSG_PEN_DOWN : HOST_MSG_PEN_UP, 0, ev.button.x / w->scale,
-                                        ev.button.y / w->scale});
+        case SDL_MOUSEBUTTONUP: {
+            if (ev.button.button != SDL_BUTTON_LEFT) break;
+            int x, y;
+            bool inside = toDisplay(w, ev.button.x, ev.button.y, &x, &y);
+            if (ev.type == SDL_MOUSEBUTTONDOWN) {
+                if (!inside) break;  // the bezel is not the touch panel
+                w->penButton = true;
+                dispatch(w, HostMessage{HOST_MSG_PEN_DOWN, 0, x, y});
+            } else if (w->penButton) {
+                // A pen lifted beyond the edge leaves the panel at its edge.
+                w->penButton = false;
+                dispatch(w, HostMessage{HOST_MSG_PEN_UP, 0, x, y});
             }
             break;
-        case SDL_MOUSEMOTION:
-            dispatch(w, HostMessage{HOST_MSG_PEN_MOVE, 0, ev.motion.x / w->scale, ev.motion.y / w->scale});
+        }
+        case SDL_MOUSEMOTION: {
+            int x, y;
+            if (toDisplay(w, ev.motion.x, ev.motion.y, &x, &y) || w->penButton)
+                dispatch(w, HostMessage{HOST_MSG_PEN_MOVE, 0, x, y});
             break;
+        }
         default:
             if (ev.type == w->wakeEvent) render(w);
             break;
@@ -216,6 +331,19 @@ void handleSdlEvent(HostWindow* w, const SDL_Event& ev) {
 }
 
 }  // namespace
+
+int hostWindowFitScale(long long setting, int usableWidth, int usableHeight, int width, int height) {
+    if (setting >= 1 && setting <= 8) return static_cast<int>(setting);
+    // Room for the bezel and a title bar; an unknown desktop gets the
+    // larger picture.
+    constexpr int kTitleBar = 40;
+    if (usableWidth <= 0 || usableHeight <= 0) return 2;
+    bool fits = 2 * width + 2 * HOST_WINDOW_FRAME <= usableWidth &&
+                2 * height + 2 * HOST_WINDOW_FRAME + kTitleBar <= usableHeight;
+    return fits ? 2 : 1;
+}
+
+std::string hostWindowTitle() { return std::string("TQ880 - ") + program_invocation_short_name; }
 
 HostWindow* hostWindowCreate(const char* windowClass, int width, int height, CHostWindowHandler* handler) {
     if (width <= 0 || height <= 0) return nullptr;
@@ -317,8 +445,6 @@ void hostWindowRelease(HostWindow* w) {
     if (!w) return;
     if (!w->windowClass.empty()) hostReleaseWindowClass(w->windowClass.c_str());
     if (!w->headless) {
-        SDL_DestroyTexture(w->texture);
-        SDL_DestroyRenderer(w->renderer);
         SDL_DestroyWindow(w->sdlWindow);
         SDL_Quit();  // one main window per process: let SDL free everything
     }

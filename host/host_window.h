@@ -1,8 +1,9 @@
 #pragma once
 // The program's main window: the display of the device. With SDL2 it is a
-// desktop window showing the RGB565 frame scaled up; headless (TQ_HEADLESS=1,
-// or when no display can be opened) frames stay in memory and input comes
-// from a script (TQ_INPUT) or from tests.
+// desktop window showing the RGB565 frame scaled up inside a bezel, drawn
+// through the window's own surface; headless (TQ_HEADLESS=1, or when no
+// display can be reached) frames stay in memory and input comes from a
+// script (TQ_INPUT) or from tests.
 //
 // Input reaches the program as the device's key driver and touch panel send
 // it: a key-down when a hardware key goes down, one HOST_MSG_KEY_REPEAT per
@@ -58,7 +59,20 @@ struct HostWindow;  // opaque
 constexpr uint32_t HOST_KEY_REPEAT_DELAY_MS = 500;
 constexpr uint32_t HOST_KEY_REPEAT_PERIOD_MS = 100;
 
+// Desktop pixels of the bezel drawn around the display in the window.
+constexpr int HOST_WINDOW_FRAME = 4;
+
+// The desktop pixels per display pixel: TQ_SCALE when it is 1 to 8 (pass it
+// as setting, anything else for unset), else 2 when the window fits the
+// desktop's usable area, 1 when it does not.
+int hostWindowFitScale(long long setting, int usableWidth, int usableHeight, int width, int height);
+// "TQ880 - <program>": the desktop window's title.
+std::string hostWindowTitle();
+
 // Creates the main window of the given class and size (display pixels).
+// Without a reachable desktop display (DISPLAY and WAYLAND_DISPLAY unset,
+// the display refusing, or only SDL's memory drivers) the window is
+// headless and one line on stderr says so and how to drive it.
 HostWindow* hostWindowCreate(const char* windowClass, int width, int height, CHostWindowHandler* handler);
 bool hostWindowIsHeadless(const HostWindow* window);
 int hostWindowWidth(const HostWindow* window);

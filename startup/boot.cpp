@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/platform/platform.h"
+#include "host/host_debug.h"
 #include "host/host_file.h"
 #include "host/host_library.h"
 #include "host/host_process.h"
@@ -243,6 +244,21 @@ int CProgramNotFoundDlg::DoModal() {
     return m_impl->ended ? m_impl->result : 2;  // any other end counts as cancel
 }
 
+void bootTellNotice() {
+    std::u16string flat;
+    for (const char16_t* c = BOOT_NOTICE_TEXT; *c; ++c)
+        if (*c != u'\r' && *c != u'\n') flat += *c;
+    std::string notice, looked;
+    hostUtf16ToUtf8(flat.c_str(), notice);
+    for (const char16_t* program : BOOT_PROGRAMS) {
+        std::string path;
+        hostUtf16ToUtf8(program, path);
+        looked += (looked.empty() ? "" : ", ") + path;
+    }
+    hostTerminalLine("Kestrum: the notice \"" + notice + "\" means \"No program found\": none of " + looked +
+                     " is there; releasing the right key switches the device off");
+}
+
 bool CStartupApp::InitInstance() {
     CDeviceApiBinding& api = theDeviceApiBinding;
     api.Load();
@@ -267,6 +283,7 @@ bool CStartupApp::InitInstance() {
         if (bootStartProgram(program)) return false;
 
     bootEnsureSerial();
+    bootTellNotice();
     // The dialog lives only inside this scope: nothing refers to it after.
     int result;
     {

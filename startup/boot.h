@@ -59,6 +59,9 @@ std::u16string bootGetModuleDirectory();
 int bootStartProgram(const char16_t* path);
 void bootEnsureMassStorage();
 void bootEnsureSerial();
+// Says on the host's terminal what the notice means and what ends it: the
+// device's own text is Japanese only.
+void bootTellNotice();
 BootRect bootCentreRect(const BootRect& measured, const BootRect& client);
 
 // The notice that no program was found: black, full screen, the text in

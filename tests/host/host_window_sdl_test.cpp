@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "host/host_clock.h"
@@ -54,14 +55,19 @@ TEST(SdlWindow, KeysAndPenArriveFromTheDesktop) {
     });
     HostWindow* window = made.get_future().get();
     ASSERT_FALSE(hostWindowIsHeadless(window)) << "the window did not open";
-    std::string id = run("xdotool search --sync --name TqSmokeWindow | head -n 1");
+    std::string id = run("xdotool search --sync --name '^TQ880 - ' | head -n 1");
     ASSERT_FALSE(id.empty());
+    EXPECT_EQ(run("xdotool getwindowname " + id), "TQ880 - test_host") << "the title names device and program";
     run("xdotool windowfocus --sync " + id);
-    run("xdotool mousemove --window " + id + " 50 60 click 1");
+    // Inside the bezel; a press on the bezel itself is no touch.
+    run("xdotool mousemove --window " + id + " 1 1 click 1");
+    int f = HOST_WINDOW_FRAME;
+    run("xdotool mousemove --window " + id + " " + std::to_string(f + 50) + " " + std::to_string(f + 60) + " click 1");
     run("xdotool key r");
     for (int i = 0; i < 50 && !(recorder.saw(HOST_MSG_KEY_UP, 'R') && recorder.saw(HOST_MSG_PEN_UP, 0)); ++i)
         hostSleep(100);
     EXPECT_TRUE(recorder.saw(HOST_MSG_PEN_DOWN, 0, 50, 60));
+    EXPECT_FALSE(recorder.saw(HOST_MSG_PEN_DOWN, 0, 0, 0));
     EXPECT_TRUE(recorder.saw(HOST_MSG_PEN_UP, 0, 50, 60));
     EXPECT_TRUE(recorder.saw(HOST_MSG_KEY_DOWN, 'R'));
     EXPECT_TRUE(recorder.saw(HOST_MSG_KEY_UP, 'R'));

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -113,3 +115,61 @@ TEST_F(HeadlessWindow, PresentKeepsTheFrameWithTheOverlay) {
 }
 
 }  // namespace
+
+// Restores an environment variable the test changes.
+struct SavedEnv {
+    explicit SavedEnv(const char* n) : name(n), had(std::getenv(n) != nullptr), value(had ? std::getenv(n) : "") {}
+    ~SavedEnv() { had ? setenv(name, value.c_str(), 1) : unsetenv(name); }
+    const char* name;
+    bool had;
+    std::string value;
+};
+
+// Without a desktop the window must not fall back to SDL's memory drivers
+// (an OpenGL stack for nothing seen): it runs headless and says so once,
+// with how to give input and get frames.
+TEST(DisplayChoice, NoReachableDisplayMeansHeadlessWithOneLine) {
+    SavedEnv display("DISPLAY"), wayland("WAYLAND_DISPLAY");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    hostSetSetting("HEADLESS", "0");
+    ::testing::internal::CaptureStderr();
+    HostWindow* window = hostWindowCreate("", 240, 400, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(hostWindowIsHeadless(window));
+    hostWindowRelease(window);
+    // A display that does not answer is no better than none, and the line
+    // is not repeated for the second window.
+    setenv("DISPLAY", ":247", 1);
+    window = hostWindowCreate("", 240, 400, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(hostWindowIsHeadless(window));
+    hostWindowRelease(window);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    hostSetSetting("HEADLESS", nullptr);
+    EXPECT_NE(said.find("runs headless"), std::string::npos) << said;
+    EXPECT_NE(said.find("TQ_INPUT"), std::string::npos) << said;
+    EXPECT_NE(said.find("shot"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+TEST(DisplayChoice, ScaleFitsTheDesktop) {
+    struct Case {
+        long long setting;
+        int usableW, usableH;
+        int scale;
+    } cases[] = {
+        {0, 1920, 1040, 2},   // 488 x 848 with a title bar fits
+        {0, 1024, 740, 1},    // 1024 x 768 less a panel: 800 rows do not
+        {0, 1280, 847, 1},    // just short of 808 + a title bar
+        {0, 1280, 848, 2},
+        {0, 0, 0, 2},         // unknown desktop
+        {3, 1024, 740, 3},    // a setting wins, even when it does not fit
+        {1, 1920, 1040, 1},
+        {9, 1024, 740, 1},    // out of range: as if unset
+        {-2, 1920, 1040, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hostWindowFitScale(c.setting, c.usableW, c.usableH, 240, 400), c.scale)
+            << "setting " << c.setting << " on " << c.usableW << " x " << c.usableH;
+}

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -178,9 +179,20 @@ TEST_F(Boot, TheProgramRunsHeadlessAndSwitchesOff) {
     std::string script = root.hostPath("input.txt");
     std::ofstream(script) << "wait 200\nkey R press 50\n";
     std::string cmd = "TQ_HEADLESS=1 TQ_POWER_NO_EXIT= TQ_ROOT='" + root.path() + "' TQ_INPUT='" + script + "' '" +
-                      TQ_KESTRUM + "'";
-    int status = std::system(cmd.c_str());
+                      TQ_KESTRUM + "' 2>&1";
+    std::string said;
+    FILE* out = popen(cmd.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    char buf[256];
+    while (fgets(buf, sizeof buf, out)) said += buf;
+    int status = pclose(out);
     EXPECT_TRUE(WIFEXITED(status)) << status;
+    // The terminal tells a person what the Japanese notice means and that
+    // the device went off, one line each.
+    EXPECT_NE(said.find("\"No program found\""), std::string::npos) << said;
+    EXPECT_NE(said.find("\\System\\BRISQUAL.exe"), std::string::npos) << said;
+    EXPECT_NE(said.find("device: switched off\n"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
     std::ifstream log(root.hostPath("hardware/power.log"));
     std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(all.find("power-off"), std::string::npos) << all;

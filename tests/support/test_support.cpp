@@ -86,3 +86,7 @@ std::string testDataDir() {
 }
 
 std::string capturesDir() { return testDataDir() + "/captures"; }
+
+// SDL keeps its session-bus connection for the life of the process once its
+// video part has started; that is the library's state, not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

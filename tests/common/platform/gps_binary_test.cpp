@@ -35,7 +35,7 @@ Bytes sirfFrameOf(const Bytes& payload) {
 Bytes ubxFrameOf(int cls, int id, const Bytes& payload) {
     Bytes f = {0xB5, 0x62, static_cast<uint8_t>(cls), static_cast<uint8_t>(id), static_cast<uint8_t>(payload.size()),
                static_cast<uint8_t>(payload.size() >> 8)};
-    f.insert(f.end(), payload.begin(), payload.end());
+    for (uint8_t byte : payload) f.push_back(byte);  // insert() trips GCC 12's -Warray-bounds in Release
     uint8_t a = 0, b = 0;
     for (size_t i = 2; i < f.size(); ++i) {
         a = static_cast<uint8_t>(a + f[i]);

@@ -17,6 +17,12 @@ const int32_t kTypes[] = {UI_IMAGE_RGB565, UI_IMAGE_ARGB4444, UI_IMAGE_BGRA32, U
 // for the edge cases of blending.
 class SurfaceImage : public ArchiveTest {
 protected:
+    // Appended, not "T" + text: that trips GCC 12's -Wrestrict in Release.
+    static std::string setName(int32_t type) {
+        std::string name(1, 'T');
+        name += std::to_string(type);
+        return name;
+    }
     void SetUp() override {
         std::vector<BitmapArcSet> sets;
         for (int32_t type : kTypes) {
@@ -25,10 +31,10 @@ protected:
             bright.width = 1;
             bright.height = 2;
             bright.bgra = {255, 255, 255, 255, 8, 4, 8, 255};
-            sets.push_back({"T" + std::to_string(type), {testImage(type, kPictureWidth, 4), bright}});
+            sets.push_back({setName(type), {testImage(type, kPictureWidth, 4), bright}});
         }
         ASSERT_NO_FATAL_FAILURE(open(sets));
-        for (int32_t type : kTypes) handles[type] = archive->LoadSet(("T" + std::to_string(type)).c_str());
+        for (int32_t type : kTypes) handles[type] = archive->LoadSet(setName(type).c_str());
     }
     ImageSetHandle handles[4] = {};
 };

@@ -67,9 +67,10 @@ TEST_F(SdlToolkit, KeyAndClickFromTheDesktopReachAWidget) {
     HostWindow* display = made.get_future().get();
     ASSERT_FALSE(hostWindowIsHeadless(display));
     std::thread driver([] {
-        std::string id = run("xdotool search --sync --name TqToolkitWindow | head -n 1");
+        std::string id = run("xdotool search --sync --name '^TQ880 - ' | head -n 1");
         run("xdotool windowfocus --sync " + id);
-        run("xdotool mousemove --window " + id + " 30 40 click 1");
+        std::string at = std::to_string(HOST_WINDOW_FRAME + 30) + " " + std::to_string(HOST_WINDOW_FRAME + 40);
+        run("xdotool mousemove --window " + id + " " + at + " click 1");
         run("xdotool key l");
         // Holding R: the host sends the driver's auto-repeats and the
         // window procedure turns the long press into the quit event.

@@ -238,7 +238,7 @@ TEST(MatchParams, BrokenFileLeavesEveryField) {
     }
     {
         std::string s = text(allLines());
-        s.insert(s.find("[MAX_LENGTH]"), " ");
+        s.insert(s.find("[MAX_LENGTH]"), 1, ' ');
         cases.push_back({"line starting with a blank", s});
     }
     {
@@ -248,7 +248,7 @@ TEST(MatchParams, BrokenFileLeavesEveryField) {
     }
     {
         std::string s = text(allLines());
-        s.insert(s.find("[N_HIS_MAX]"), "\n");
+        s.insert(s.find("[N_HIS_MAX]"), 1, '\n');
         cases.push_back({"empty line between", s});
     }
     {
