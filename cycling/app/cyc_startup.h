@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/platform/dev_wrappers.h"
+#include "cycling/app/records/cyc_settings.h"
 
 constexpr int32_t CYC_PLATFORM_DEVICE = 1;
 constexpr int32_t CYC_PLATFORM_EMULATOR = -1;
@@ -26,14 +27,6 @@ void cycDetectPlatform();
 // Tokyo datum; on the device board also the GPS link ("COM2:", 4800 baud,
 // NMEA), the receiver's barometer and compass hooks and the device hooks.
 void cycSetupPlatform();
-
-// Stand-in for the program's settings object until the settings record
-// exists: the option bytes the device wrappers read, at their offsets
-// (DEV_OPTION_...).
-struct CSettings {
-    uint8_t bytes[16];
-};
-extern CSettings* theSettings;
 
 // Stand-in for the navigation record of the map screens: its first word is
 // the state word (above 0 while screens above the main map mute sounds).
