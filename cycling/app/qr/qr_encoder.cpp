@@ -127,7 +127,9 @@ uint32_t qrVersionBits(int32_t version) {
     return static_cast<uint32_t>(version) << 12 | (rem & 0xFFF);
 }
 
-bool qrMaskInverts(int32_t mask, int32_t i, int32_t j) {
+namespace {
+
+constexpr bool maskInverts(int32_t mask, int32_t i, int32_t j) {
     switch (mask) {
     case 0: return (i + j) % 2 == 0;
     case 1: return i % 2 == 0;
@@ -141,39 +143,58 @@ bool qrMaskInverts(int32_t mask, int32_t i, int32_t j) {
     }
 }
 
-int32_t qrPenalty(const uint8_t* modules, int32_t size, int32_t stride) {
-    auto dark = [&](int32_t x, int32_t y) { return modules[x * stride + y] & 1; };
+}  // namespace
+
+bool qrMaskInverts(int32_t mask, int32_t i, int32_t j) { return maskInverts(mask, i, j); }
+
+namespace {
+
+// Runs of five or more, and finder-like patterns, along one line of colours.
+int32_t lineScore(const uint8_t* line, int32_t size) {
     int32_t score = 0;
-    // Each line twice: rows (along x), then columns (along y).
-    for (int32_t pass = 0; pass < 2; ++pass) {
-        for (int32_t line = 0; line < size; ++line) {
-            auto at = [&](int32_t k) { return pass == 0 ? dark(k, line) : dark(line, k); };
-            int32_t run = 1;
-            for (int32_t k = 1; k <= size; ++k) {
-                if (k < size && at(k) == at(k - 1)) {
-                    ++run;
-                    continue;
-                }
-                if (run >= 5) score += run - 2;
-                run = 1;
-            }
-            // Dark-light-dark x3-light-dark with four light modules (the
-            // edge counts as light) on one side.
-            auto light = [&](int32_t k) { return k < 0 || k >= size || !at(k); };
-            for (int32_t k = 0; k + 7 <= size; ++k) {
-                if (!(at(k) && !at(k + 1) && at(k + 2) && at(k + 3) && at(k + 4) && !at(k + 5) && at(k + 6))) continue;
-                const bool before = light(k - 1) && light(k - 2) && light(k - 3) && light(k - 4);
-                const bool after = light(k + 7) && light(k + 8) && light(k + 9) && light(k + 10);
-                if (before || after) score += 40;
-            }
+    int32_t run = 1;
+    for (int32_t k = 1; k <= size; ++k) {
+        if (k < size && line[k] == line[k - 1]) {
+            ++run;
+            continue;
         }
+        if (run >= 5) score += run - 2;
+        run = 1;
+    }
+    // A window of 15 modules: four before the pattern, the pattern's seven,
+    // four after; beyond the edges the modules count as light.
+    constexpr uint32_t kPatternMask = 0x7F0, kPattern = 0x5D0, kBefore = 0x7800, kAfter = 0xF;
+    uint32_t window = 0;
+    for (int32_t t = -4; t < size + 4; ++t) {
+        window = ((window << 1) | (t >= 0 && t < size ? line[t] : 0u)) & 0x7FFF;
+        const int32_t start = t - 10;
+        if (start < 0 || start + 7 > size) continue;
+        if ((window & kPatternMask) == kPattern && (!(window & kBefore) || !(window & kAfter))) score += 40;
+    }
+    return score;
+}
+
+}  // namespace
+
+int32_t qrPenalty(const uint8_t* modules, int32_t size, int32_t stride) {
+    if (!modules || size <= 0 || size > QR_MAX_SIZE || stride < size) return 0;
+    uint8_t line[QR_MAX_SIZE];
+    int32_t score = 0;
+    for (int32_t l = 0; l < size; ++l) {
+        for (int32_t k = 0; k < size; ++k) line[k] = modules[k * stride + l] & 1;  // row l
+        score += lineScore(line, size);
+        const uint8_t* column = modules + l * stride;
+        for (int32_t k = 0; k < size; ++k) line[k] = column[k] & 1;
+        score += lineScore(line, size);
     }
     int32_t lightCount = 0;
     for (int32_t x = 0; x < size; ++x) {
+        const uint8_t* a = modules + x * stride;
+        const uint8_t* b = a + stride;
         for (int32_t y = 0; y < size; ++y) {
-            const int32_t c = dark(x, y);
+            const int32_t c = a[y] & 1;
             lightCount += !c;
-            if (x + 1 < size && y + 1 < size && c == dark(x + 1, y) && c == dark(x, y + 1) && c == dark(x + 1, y + 1))
+            if (x + 1 < size && y + 1 < size && c == (a[y + 1] & 1) && c == (b[y] & 1) && c == (b[y + 1] & 1))
                 score += 3;
         }
     }
@@ -497,12 +518,31 @@ void CQrEncoder::PlaceCodewords() {
     }
 }
 
+namespace {
+
+// One pattern's pass over the data modules, its test inlined.
+template <int32_t Mask>
+void applyMaskPattern(uint8_t* matrix, int32_t size) {
+    for (int32_t x = 0; x < size; ++x) {
+        uint8_t* column = matrix + x * QR_MAX_SIZE;
+        for (int32_t y = 0; y < size; ++y)
+            if (!(column[y] & kFunction) && maskInverts(Mask, y, x)) column[y] ^= kDark;
+    }
+}
+
+}  // namespace
+
 void CQrEncoder::ApplyMask(int32_t mask) {
-    for (int32_t x = 0; x < m_size; ++x)
-        for (int32_t y = 0; y < m_size; ++y) {
-            uint8_t& module = At(x, y);
-            if (!(module & kFunction) && qrMaskInverts(mask, y, x)) module ^= kDark;
-        }
+    switch (mask) {
+    case 0: applyMaskPattern<0>(m_matrix, m_size); break;
+    case 1: applyMaskPattern<1>(m_matrix, m_size); break;
+    case 2: applyMaskPattern<2>(m_matrix, m_size); break;
+    case 3: applyMaskPattern<3>(m_matrix, m_size); break;
+    case 4: applyMaskPattern<4>(m_matrix, m_size); break;
+    case 5: applyMaskPattern<5>(m_matrix, m_size); break;
+    case 6: applyMaskPattern<6>(m_matrix, m_size); break;
+    default: applyMaskPattern<7>(m_matrix, m_size); break;
+    }
 }
 
 int32_t CQrEncoder::Encode(int32_t level, int32_t version, int32_t grow, int32_t mask, const uint8_t* data,
