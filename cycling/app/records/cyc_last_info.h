@@ -1,5 +1,5 @@
 #pragma once
-// The last-info record "lastinfo.lxt" (64 bytes): the activity mode in use
+// The last-info record, the LastInfoFile "lastinfo.lxt" (64 bytes): the mode in use
 // and, per mode, the last map position, its zoom level and whether the data
 // screen was open.
 //

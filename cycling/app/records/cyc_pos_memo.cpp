@@ -93,19 +93,14 @@ PosMemo unpackRecord(const uint8_t* in) {
 }  // namespace
 
 int32_t CPosMemoList::CheckBlock(const uint8_t* block, uint8_t* count) {
-    if (!storeCheckBlock(block, CYC_MEMO_SIZE, CYC_MEMO_TAG, versionMajor, versionMinor)) return 0;
     if (count) *count = block[CYC_MEMO_COUNT_AT];
+    if (!storeCheckBlock(block, CYC_MEMO_SIZE, CYC_MEMO_TAG, versionMajor, versionMinor)) return 0;
     // More memos than the list holds were never written by the program.
     return block[CYC_MEMO_COUNT_AT] <= CYC_MEMO_MAX ? 1 : 0;
 }
 
 int32_t CPosMemoList::ReadBlock(int32_t record, uint8_t* block, uint8_t* major, uint8_t* minor, uint8_t* count) {
-    if (!theRecordStore || !block || record < 0 || record >= STORE_RECORD_COUNT) return 0;
-    std::vector<uint8_t> bytes(static_cast<size_t>(theRecordStore->GetRecordSize()));
-    if (bytes.size() < static_cast<size_t>(CYC_MEMO_OFFSET + CYC_MEMO_SIZE) ||
-        theRecordStore->Read(record, 1, bytes.data()) != 1)
-        return 0;
-    std::memcpy(block, bytes.data() + CYC_MEMO_OFFSET, CYC_MEMO_SIZE);
+    if (!cycReadStoreBlock(record, CYC_MEMO_OFFSET, block, CYC_MEMO_SIZE)) return 0;
     if (major) *major = block[24];
     if (minor) *minor = block[25];
     return CheckBlock(block, count);

@@ -10,6 +10,17 @@ CRecordStore* theRecordStore = nullptr;
 char theSettingsPath[PLAT_MAX_PATH] = {};
 char theLastInfoPath[PLAT_MAX_PATH] = {};
 
+bool cycReadStoreBlock(int32_t record, int32_t offset, uint8_t* block, int32_t size) {
+    CRecordStore* store = theRecordStore;
+    if (!store || !block || record < 0 || record >= STORE_RECORD_COUNT) return false;
+    const int32_t recordSize = store->GetRecordSize();
+    if (offset < 0 || size <= 0 || recordSize <= 0 || static_cast<int64_t>(offset) + size > recordSize) return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(recordSize));
+    if (store->Read(record, 1, bytes.data()) != 1) return false;
+    std::memcpy(block, bytes.data() + offset, static_cast<size_t>(size));
+    return true;
+}
+
 int32_t cycSaveStoreBlock(int32_t offset, const uint8_t* block, int32_t size) {
     CRecordStore* store = theRecordStore;
     if (!store || !block) return 0;

@@ -4,8 +4,9 @@
 // table, the layout of "bikecfg.ext", and the little-endian field helpers.
 //
 // "bikecfg.ext" holds two records of 32768 bytes, record 0 the primary and
-// record 1 the backup, each with the settings block at 0, 8192 bytes the
-// program carries over untouched, and the memo block at 16384.
+// record 1 the backup, each with the SettingsBlock at 0 (cyc_settings.h),
+// 8192 bytes the program carries over untouched, and the PosMemoBlock at
+// 16384 (cyc_pos_memo.h).
 
 #include <bit>
 #include <cstdint>
@@ -46,6 +47,10 @@ inline void cycPutU32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// Copies the block at offset of record `record` of theRecordStore into
+// block (size bytes). False without a store, out of range, or when the
+// store cannot read the record.
+bool cycReadStoreBlock(int32_t record, int32_t offset, uint8_t* block, int32_t size);
 // Saves a sealed block of theRecordStore: the block goes into record 0,
 // record 0 is copied whole over record 1, and both go to the store in one
 // write. 1, or 0 when record 0 cannot be read or the store refuses.

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "common/ui/storage/store_block.h"
-#include "common/ui/storage/store_record.h"
 
 CSettings* theSettings = nullptr;
 
 namespace {
 
+// Two panels showing the date (19) and the clock (20); the data screen's
+// ten cells.
 constexpr DisplayConfig kDisplayDefault = {2, {19, 20}, 8, {3, 6, 0, 7, 13, 8, 18, 16, 19, 20}, 1, 1};
 constexpr AlarmConfig kAlarmDefault = {0, 0, 0, 5, 0, 10, 0, 0, 0};
 constexpr RecordConfig kRecordDefault = {CYC_RECORD_BY_TIME, 1, 3};
@@ -110,15 +111,9 @@ void CSettings::Unpack(const uint8_t* block) {
 }
 
 int32_t CSettings::ReadBlock(int32_t record, uint8_t* block, uint8_t* major, uint8_t* minor) {
-    if (!theRecordStore || !block || record < 0 || record >= STORE_RECORD_COUNT) return 0;
-    std::vector<uint8_t> bytes(static_cast<size_t>(theRecordStore->GetRecordSize()));
-    if (bytes.size() < static_cast<size_t>(CYC_SETTINGS_OFFSET + CYC_SETTINGS_SIZE) ||
-        theRecordStore->Read(record, 1, bytes.data()) != 1)
-        return 0;
-    std::memcpy(block, bytes.data() + CYC_SETTINGS_OFFSET, CYC_SETTINGS_SIZE);
-    const auto* head = reinterpret_cast<const TaggedBlock*>(block);
-    if (major) *major = head->version1;
-    if (minor) *minor = head->version2;
+    if (!cycReadStoreBlock(record, CYC_SETTINGS_OFFSET, block, CYC_SETTINGS_SIZE)) return 0;
+    if (major) *major = block[24];
+    if (minor) *minor = block[25];
     return storeCheckBlock(block, CYC_SETTINGS_SIZE, CYC_SETTINGS_TAG, versionMajor, versionMinor);
 }
 

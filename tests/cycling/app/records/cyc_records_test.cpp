@@ -151,9 +151,18 @@ TEST_F(Records, ToolWrittenFilesLoadOrFallBack) {
         ASSERT_FALSE(before.empty());
         open(before);
 
+        // What each copy holds, before any load mends it.
+        std::vector<uint8_t> block(CYC_MEMO_SIZE);
+        uint8_t major = 9, minor = 9, count = 0;
         CSettings s;
-        ASSERT_EQ(s.Load(), c.settings);
+        EXPECT_EQ(s.ReadBlock(0, block.data(), &major, &minor), c.settings && !(f.settingsDamaged & 1));
+        EXPECT_EQ(minor, f.hasSettings ? f.settings.versionMinor : 0);
         CPosMemoList list;
+        EXPECT_EQ(list.ReadBlock(1, block.data(), &major, &minor, &count), c.memos && !(f.memosDamaged & 2));
+        EXPECT_EQ(minor, f.hasMemos ? f.memos.versionMinor : 0);
+        EXPECT_EQ(count, !f.hasMemos ? 0 : f.memos.count < 0 ? 2 : f.memos.count);
+
+        ASSERT_EQ(s.Load(), c.settings);
         ASSERT_EQ(list.Load(), c.memos);
         if (c.settings) {
             EXPECT_EQ(s.clock12h, 1);
