@@ -8,13 +8,12 @@
 #include "cycling/map/search/map_kana.h"
 #include "host/host_settings.h"
 
-CSettings* theSettings = nullptr;
 NavState* theNavState = nullptr;
 int32_t theDataScreenActive = 0;
 
 namespace {
 
-const uint8_t* settingsBytes() { return theSettings ? theSettings->bytes : nullptr; }
+const uint8_t* settingsBytes() { return theSettings ? theSettings->Bytes() : nullptr; }
 int32_t navStateWord() { return theNavState ? theNavState->stateWord : 0; }
 int32_t dataScreenActive() { return theDataScreenActive; }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/platform/dev_wrappers.h"
+#include "cycling/app/records/cyc_settings.h"
 #include "cycling/map/match/positioner.h"
 
 constexpr int32_t CYC_PLATFORM_DEVICE = 1;
@@ -27,14 +28,6 @@ void cycDetectPlatform();
 // Tokyo datum; on the device board also the GPS link ("COM2:", 4800 baud,
 // NMEA), the receiver's barometer and compass hooks and the device hooks.
 void cycSetupPlatform();
-
-// Stand-in for the program's settings object until the settings record
-// exists: the option bytes the device wrappers read, at their offsets
-// (DEV_OPTION_...).
-struct CSettings {
-    uint8_t bytes[16];
-};
-extern CSettings* theSettings;
 
 // theNavState, the navigation record of the map screens, is declared with
 // the positioning worker; its state word is above 0 while screens above the

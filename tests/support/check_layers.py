@@ -36,8 +36,15 @@ ALLOWED = {
                           'cycling/map/archive'],
     'cycling/map/search': ['host', 'common/platform', 'common/ui',
                            'cycling/map/archive'],
+    # The program's areas sit on everything below it; its shell at the top
+    # of the folder also reaches its areas.
     'cycling/app': ['host', 'hwlib', 'common/platform', 'common/ui',
-                    'common/app', 'cycling/map'],
+                    'common/app', 'cycling/map', 'cycling/app/records',
+                    'cycling/app/qr'],
+    'cycling/app/records': ['host', 'hwlib', 'common/platform', 'common/ui',
+                            'common/app', 'cycling/map'],
+    'cycling/app/qr': ['host', 'hwlib', 'common/platform', 'common/ui',
+                       'common/app', 'cycling/map'],
     'golf/course': ['host', 'common/platform', 'common/ui/storage'],
     'golf/app': ['host', 'hwlib', 'common/platform', 'common/ui',
                  'common/app', 'golf/course'],

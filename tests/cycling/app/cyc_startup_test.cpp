@@ -27,7 +27,7 @@ protected:
         m_config = theGpsConfig;
         m_hooks = theGpsHooks;
         m_kind = thePlatformKind;
-        m_settings = {};
+        m_settings = CSettings();
         m_nav = {};
         theSettings = &m_settings;
         theNavState = &m_nav;
@@ -85,7 +85,7 @@ TEST_F(StartupTest, InitialisersRanBeforeMain) {
     cycInitNmeaLock();
     EXPECT_EQ(theNmeaHookLock, lock);
     EXPECT_DOUBLE_EQ(geoSinDeg(90), 1.0);
-    m_settings.bytes[DEV_OPTION_SOUNDS] = 9;
+    m_settings.Bytes()[DEV_OPTION_SOUNDS] = 9;
     m_nav.stateWord = 3;
     theDataScreenActive = 1;
     EXPECT_EQ(theDevProgramView.settingsBytes()[DEV_OPTION_SOUNDS], 9);
@@ -129,7 +129,7 @@ TEST_F(StartupTest, PlatformRecognitionAndSetUp) {
 
 TEST_F(StartupTest, OffTheDeviceTheWrappersDoNothing) {
     startOn("emulator");
-    std::fill(std::begin(m_settings.bytes), std::end(m_settings.bytes), 1);
+    std::fill(m_settings.Bytes(), m_settings.Bytes() + DEV_OPTION_BACKLIGHT_TIMEOUT + 1, 1);
     hostCallLogClear();
     devKeyClickIfEnabled();
     for (int kind = 0; kind < 4; ++kind) devPlaySound(kind);
@@ -159,7 +159,7 @@ TEST_F(StartupTest, KeyClickAndSounds) {
     hostCallLogClear();
     devKeyClickIfEnabled();  // option off
     EXPECT_TRUE(sounds().empty());
-    m_settings.bytes[DEV_OPTION_KEY_CLICK] = 1;
+    m_settings.Bytes()[DEV_OPTION_KEY_CLICK] = 1;
     devKeyClickIfEnabled();
     // buzzSound (a, b, c, d) sends the words a, b, d, c.
     EXPECT_EQ(sounds(), (std::vector<std::string>{wordsHex({1, 20, 0, 1})}));
@@ -179,7 +179,7 @@ TEST_F(StartupTest, KeyClickAndSounds) {
         {1, -1, 0, 2, wordsHex({1, 20, 40, 4})},
     };
     for (const Case& c : cases) {
-        m_settings.bytes[DEV_OPTION_SOUNDS] = static_cast<uint8_t>(c.sounds);
+        m_settings.Bytes()[DEV_OPTION_SOUNDS] = static_cast<uint8_t>(c.sounds);
         m_nav.stateWord = c.state;
         theDataScreenActive = c.dataScreen;
         hostCallLogClear();
@@ -193,11 +193,11 @@ TEST_F(StartupTest, BacklightBatteryAndPower) {
     startOn("device");
     theDeviceOpenHook();
     set("BAK1.record", "30 0 0 0 0 3 0 0 0 0 0 0 0 0 0 0 0 0");
-    m_settings.bytes[DEV_OPTION_BACKLIGHT_TIMEOUT] = 45;
+    m_settings.Bytes()[DEV_OPTION_BACKLIGHT_TIMEOUT] = 45;
     devWakeBacklight();  // auto-off off: stays on
     EXPECT_EQ(blGetTimeout(), 0);
     EXPECT_EQ(blGetLevel(), 6);
-    m_settings.bytes[DEV_OPTION_BACKLIGHT_AUTO_OFF] = 1;
+    m_settings.Bytes()[DEV_OPTION_BACKLIGHT_AUTO_OFF] = 1;
     hostCallLogClear();
     devWakeBacklight();
     EXPECT_EQ(blGetTimeout(), 45);
