@@ -1044,6 +1044,32 @@ bool checkLevel(uint8_t level, const std::string& what, std::string* error) {
 
 }  // namespace
 
+std::vector<MapPoint> mapJoinHoles(const std::vector<MapPoint>& ring, const std::vector<std::vector<MapPoint>>& holes,
+                                   std::vector<bool>* hidden) {
+    std::vector<MapPoint> out = ring;
+    if (hidden) hidden->resize(ring.size(), false);
+    if (ring.empty()) return out;
+    for (const std::vector<MapPoint>& hole : holes) {
+        if (hole.size() < 3) continue;
+        // The hole's point nearest the first point keeps the bridge short.
+        size_t near = 0;
+        auto dist = [&ring](MapPoint p) {
+            const int64_t dx = int64_t{p.x} - ring[0].x, dy = int64_t{p.y} - ring[0].y;
+            return dx * dx + dy * dy;
+        };
+        for (size_t i = 1; i < hole.size(); ++i)
+            if (dist(hole[i]) < dist(hole[near])) near = i;
+        // Edge into the bridge: the outer's closing edge comes first.
+        out.push_back(ring[0]);
+        if (hidden) hidden->push_back(true);  // out: first point -> hole
+        for (size_t k = 0; k <= hole.size(); ++k) {
+            out.push_back(hole[(near + k) % hole.size()]);
+            if (hidden) hidden->push_back(k == hole.size());  // the last goes back over the bridge
+        }
+    }
+    return out;
+}
+
 bool mapBuildFeatureSection(const MapDescFeatures& f, std::vector<uint8_t>* section, std::string* error) {
     if (f.version != MAP_VERSION_1500 && f.version != MAP_VERSION_1600 && f.version != MAP_VERSION_1700)
         return fail(error, "feature version must be 0x1500, 0x1600 or 0x1700");
@@ -1058,8 +1084,10 @@ bool mapBuildFeatureSection(const MapDescFeatures& f, std::vector<uint8_t>* sect
         const MapDescArea& a = f.areas[i];
         const std::string what = "area " + std::to_string(i);
         if (!checkLevel(a.level, what, error) || !checkAll(a.ring, what)) return false;
+        for (const auto& hole : a.holes)
+            if (!checkAll(hole, what)) return false;
         if (a.cls > 7) return fail(error, what + ": class above 7");
-        for (auto& [cell, rings] : cutRing(a.ring, a.level))
+        for (auto& [cell, rings] : cutRing(mapJoinHoles(a.ring, a.holes), a.level))
             for (TileRing& r : rings) {
                 if (r.points.size() > 0xFFFF) return fail(error, what + ": too many points");
                 maxPoints = std::max<uint32_t>(maxPoints, static_cast<uint32_t>(r.points.size()));
@@ -1070,6 +1098,10 @@ bool mapBuildFeatureSection(const MapDescFeatures& f, std::vector<uint8_t>* sect
         const MapDescShape& s = f.shapes[i];
         const std::string what = "shape " + std::to_string(i);
         if (!checkLevel(s.level, what, error) || !checkAll(s.points, what)) return false;
+        for (const auto& hole : s.holes)
+            if (!checkAll(hole, what)) return false;
+        std::vector<bool> hiddenEdges = s.hiddenEdges;
+        const std::vector<MapPoint> ring = s.polygon ? mapJoinHoles(s.points, s.holes, &hiddenEdges) : s.points;
         auto add = [&](MapCell cell, std::vector<MapTilePoint> points, const std::vector<int>* labels) {
             FeatureTile::Shape rec{static_cast<uint8_t>(s.polygon ? MAP_SHAPE_POLYGON : 0), s.cls, std::move(points), {}};
             if (labels) {
@@ -1079,7 +1111,7 @@ bool mapBuildFeatureSection(const MapDescFeatures& f, std::vector<uint8_t>* sect
                 bool any = false;
                 for (size_t e = 0; e < labels->size(); ++e) {
                     const int source = (*labels)[e];
-                    if (source >= 0 && static_cast<size_t>(source) < s.hiddenEdges.size() && s.hiddenEdges[source]) {
+                    if (source >= 0 && static_cast<size_t>(source) < hiddenEdges.size() && hiddenEdges[source]) {
                         mask[e / 8] |= static_cast<uint8_t>(1 << (e % 8));
                         any = true;
                     }
@@ -1095,7 +1127,7 @@ bool mapBuildFeatureSection(const MapDescFeatures& f, std::vector<uint8_t>* sect
             return true;
         };
         if (s.polygon) {
-            for (auto& [cell, rings] : cutRing(s.points, s.level))
+            for (auto& [cell, rings] : cutRing(ring, s.level))
                 for (TileRing& r : rings)
                     if (!add(MapCell{static_cast<int16_t>(cell.first), static_cast<int16_t>(cell.second)},
                              std::move(r.points), &r.labels))

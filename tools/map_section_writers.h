@@ -70,6 +70,8 @@ struct MapDescArea {
     uint8_t level = 0;
     uint8_t cls = 0;  // 0-7
     std::vector<MapPoint> ring;
+    // Rings cut out of the area (islands, courtyards).
+    std::vector<std::vector<MapPoint>> holes;
 };
 
 struct MapDescShape {
@@ -79,7 +81,17 @@ struct MapDescShape {
     std::vector<MapPoint> points;
     // Per polygon edge (point i to i + 1, the last to point 0): not outlined.
     std::vector<bool> hiddenEdges;
+    // Polygons only: rings cut out of it; their edges are outlined.
+    std::vector<std::vector<MapPoint>> holes;
 };
+
+// A ring with holes as the one ring a record holds: each hole is reached
+// from the ring's first point and left back to it along the same bridge,
+// which the even-odd fill cancels; hidden (when given) receives the
+// outer's and holes' edges as false and the bridges as true, after the
+// outer's own flags.
+std::vector<MapPoint> mapJoinHoles(const std::vector<MapPoint>& ring, const std::vector<std::vector<MapPoint>>& holes,
+                                   std::vector<bool>* hidden = nullptr);
 
 struct MapDescPoint {
     uint8_t level = 0;

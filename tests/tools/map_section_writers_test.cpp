@@ -49,7 +49,7 @@ TEST(MapSectionWriters, DescriptionsThatCannotBeWrittenAreRefused) {
              }
          }},
         {"feature level 6", [](MapDescription& d) { d.detailed.points.push_back(MapDescPoint{6, 0, {1, 1}}); }},
-        {"area class above 7", [](MapDescription& d) { d.coarse.areas.push_back(MapDescArea{0, 8, {{0, 0}, {9, 0}, {0, 9}}}); }},
+        {"area class above 7", [](MapDescription& d) { d.coarse.areas.push_back(MapDescArea{0, 8, {{0, 0}, {9, 0}, {0, 9}}, {}}); }},
         {"name longer than 255",
          [](MapDescription& d) { d.detailed.names.push_back(MapDescName{0, 0, 0, {1, 1}, std::u16string(256, u'x')}); }},
         {"feature version", [](MapDescription& d) { d.detailed.version = 0x1400; }},
@@ -131,7 +131,7 @@ TEST(MapSectionWriters, TileLevelFileDirectory) {
 // others as byte pairs: 3 + 2 + 2 bytes for three points.
 TEST(MapSectionWriters, FeatureRecordBytes) {
     MapDescFeatures f;
-    f.areas.push_back(MapDescArea{0, 3, {{100, 200}, {110, 190}, {90, 205}}});
+    f.areas.push_back(MapDescArea{0, 3, {{100, 200}, {110, 190}, {90, 205}}, {}});
     f.names.push_back(MapDescName{0, 1, 0x0AB, {0x134, 0x256}, u"A"});
     std::vector<uint8_t> s;
     std::string error;

@@ -3,10 +3,29 @@
 #include <algorithm>
 
 #include "cycling/map/archive/map_transform.h"
+namespace {
+
+// The link's stored steps (signed byte pairs) and their count; null when
+// the link has steps but the level holds none of them.
+const int8_t* linkSteps(const CLinkLevelReader& part, uint16_t link, uint16_t* count) {
+    *count = part.GetShapeCount(link);
+    return *count ? part.GetShapeDeltas(link) : nullptr;
+}
+
+}  // namespace
 
 int mapJunctionPoint(const CLinkTable& table, uint16_t junction, MapTilePoint* point) {
     const CLinkLevelReader* reader = table.ReaderOfJunction(junction);
     return reader ? reader->GetJunctionPosition(junction, point) : -1;
+}
+
+int32_t mapLinkDeltas(const CLinkLevelReader& part, uint16_t link, MapTileDelta* out, uint32_t capacity) {
+    uint16_t n = 0;
+    const int8_t* steps = linkSteps(part, link, &n);
+    if (n == 0) return 0;
+    if (!steps || n > capacity) return -1;
+    for (uint16_t i = 0; i < n; ++i) out[i] = MapTileDelta{steps[2 * i], steps[2 * i + 1]};
+    return n;
 }
 
 const MapPoint* mapLinkShape(CLinkTable& table, uint16_t link, MapTilePoint start, uint16_t* count) {
@@ -14,15 +33,15 @@ const MapPoint* mapLinkShape(CLinkTable& table, uint16_t link, MapTilePoint star
     const CLinkLevelReader* reader = table.ReaderOfLink(link);
     MapPoint* out = table.PointBuffer();
     if (!reader || !out) return nullptr;
-    const uint16_t n = reader->GetShapeCount(link);
-    const int8_t* deltas = reader->GetShapeDeltas(link);
+    uint16_t n = 0;
+    const int8_t* steps = linkSteps(*reader, link, &n);
     // The loaded blocks keep every link's points within the largest count;
     // the buffer holds that many.
-    if (n > std::max<uint16_t>(table.MaxRecords(), 1) || (n && !deltas)) return nullptr;
+    if (n > std::max<uint16_t>(table.MaxRecords(), 1) || (n && !steps)) return nullptr;
     int32_t x = start.x, y = start.y;
     for (uint16_t i = 0; i < n; ++i) {
-        x += deltas[2 * i];
-        y += deltas[2 * i + 1];
+        x += steps[2 * i];
+        y += steps[2 * i + 1];
         out[i] = MapPoint{x, y};
     }
     *count = n;

@@ -329,11 +329,11 @@ TEST(LineTiles, DamagedTilesAreRefused) {
 MapDescFeatures sampleFeatures(uint16_t version) {
     MapDescFeatures f;
     f.version = version;
-    f.areas.push_back(MapDescArea{0, 2, {{100, 100}, {150, 100}, {120, 140}}});
-    f.areas.push_back(MapDescArea{0, 5, {{3000, 3000}, {5000, 3000}, {5000, 3500}, {3000, 3500}}});
-    f.shapes.push_back(MapDescShape{0, 40, true, {{200, 200}, {300, 200}, {300, 300}, {200, 300}}, {false, true, false, false}});
-    f.shapes.push_back(MapDescShape{0, 7, false, {{10, 10}, {20, 30}, {3000, 30}}, {}});
-    f.shapes.push_back(MapDescShape{0, 90, true, {{3500, 100}, {4500, 100}, {4500, 300}, {3500, 300}}, {false, false, false, true}});
+    f.areas.push_back(MapDescArea{0, 2, {{100, 100}, {150, 100}, {120, 140}}, {}});
+    f.areas.push_back(MapDescArea{0, 5, {{3000, 3000}, {5000, 3000}, {5000, 3500}, {3000, 3500}}, {}});
+    f.shapes.push_back(MapDescShape{0, 40, true, {{200, 200}, {300, 200}, {300, 300}, {200, 300}}, {false, true, false, false}, {}});
+    f.shapes.push_back(MapDescShape{0, 7, false, {{10, 10}, {20, 30}, {3000, 30}}, {}, {}});
+    f.shapes.push_back(MapDescShape{0, 90, true, {{3500, 100}, {4500, 100}, {4500, 300}, {3500, 300}}, {false, false, false, true}, {}});
     f.points.push_back(MapDescPoint{0, 9, {1234, 2345}});
     f.points.push_back(MapDescPoint{0, 200, {3999, 0}});
     f.names.push_back(MapDescName{0, 2, 0x123, {500, 600}, u"駅前"});
