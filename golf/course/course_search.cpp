@@ -106,19 +106,23 @@ const char* CSearchResultList::GetKana(int index) const {
 
 // ---- Searches --------------------------------------------------------------------------
 
-void CCourseSearch::SetRoot(const char* root) {
-    m_root[0] = 0;
+bool crsCopyRoot(char* out, size_t size, const char* root) {
+    out[0] = 0;
     size_t n = root ? std::strlen(root) : 0;
     bool slash = n == 0 || root[n - 1] == '\\';
-    m_hasRoot = n + (slash ? 0 : 1) < sizeof m_root;
-    if (!m_hasRoot) {
-        SetError("data root too long");
-        return;
+    // A root cut to fit would name some other folder: better none at all,
+    // so that every file below it fails to open.
+    if (n + (slash ? 0 : 1) >= size) {
+        CCourseObject::SetError("data root too long");
+        return false;
     }
-    if (n) std::memcpy(m_root, root, n);
-    if (!slash) m_root[n++] = '\\';
-    m_root[n] = 0;
+    if (n) std::memcpy(out, root, n);
+    if (!slash) out[n++] = '\\';
+    out[n] = 0;
+    return true;
 }
+
+void CCourseSearch::SetRoot(const char* root) { m_hasRoot = crsCopyRoot(m_root, sizeof m_root, root); }
 
 uint16_t CCourseSearch::FindLatitude(const uint8_t* areas, uint16_t lo, uint16_t hi, int32_t key) {
     for (;;) {

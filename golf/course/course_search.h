@@ -4,6 +4,7 @@
 // first kana of the club's reading; and the fixed region and prefecture
 // tables the area search picks from. Texts are code page 932.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -18,6 +19,10 @@ constexpr int32_t CRS_SEARCH_WINDOW_UNITS = 30000;
 constexpr int CRS_MAX_PREFECTURES = 47;
 constexpr int CRS_MAX_PREF_NAME = 50;
 constexpr int CRS_REGION_COUNT = 6;
+
+// The data root with a trailing backslash into out; false (out empty) when
+// it does not fit.
+bool crsCopyRoot(char* out, size_t size, const char* root);
 
 class CSearchResultList : public CCourseObject {
 public:

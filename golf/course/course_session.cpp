@@ -14,19 +14,7 @@ CCourseSession::CCourseSession(const char* dataRoot)
 CCourseSession::~CCourseSession() = default;
 
 void CCourseSession::Reset(const char* dataRoot) {
-    m_root[0] = 0;
-    size_t n = dataRoot ? std::strlen(dataRoot) : 0;
-    bool slash = n == 0 || dataRoot[n - 1] == '\\';
-    // A root cut to fit would name some other folder: better none at all,
-    // so that every file of it fails to open.
-    m_rootTooLong = n + (slash ? 0 : 1) >= sizeof m_root;
-    if (m_rootTooLong) {
-        SetError("data root too long");
-    } else {
-        if (n) std::memcpy(m_root, dataRoot, n);
-        if (!slash) m_root[n++] = '\\';
-        m_root[n] = 0;
-    }
+    m_rootTooLong = !crsCopyRoot(m_root, sizeof m_root, dataRoot);
     m_course = 0;
     m_hole = 1;
     m_green = 1;
