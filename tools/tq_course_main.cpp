@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tools/course_description.h"
+#include "tools/course_generator.h"
 #include "tools/course_writer.h"
 #include "tools/osm_golf.h"
 #include "tools/score_export_reader.h"
@@ -30,6 +31,8 @@ const char kUsage[] =
     "      prints the plain header and the deciphered lines of a score export\n"
     "  tq_course from-osm <extract.osm.pbf> <description> [--club-id <n>] [--pref <n>] [--name <text>]\n"
     "      turns the golf course mapped in an OpenStreetMap extract into a description\n"
+    "  tq_course generate <clubs> <folder> [--seed <n>] [--index-only]\n"
+    "      writes a made-up database of that many clubs over the 47 prefectures\n"
     "  tq_course --help\n";
 
 int usageError(const std::string& why) {
@@ -123,6 +126,38 @@ int fromOsm(int argc, char** argv) {
     return 0;
 }
 
+int generate(int argc, char** argv) {
+    if (argc < 4) return usageError("generate takes a club count and a folder");
+    CourseGenOptions options;
+    long long n = 0;
+    if (!parseCount(argv[2], &n) || n > 100000) return usageError("not a club count: " + std::string(argv[2]));
+    options.clubs = static_cast<int>(n);
+    for (int k = 4; k < argc; ++k) {
+        std::string opt = argv[k];
+        if (opt == "--seed" && k + 1 < argc && parseCount(argv[k + 1], &n) && n <= 0xFFFFFFFFll) {
+            options.seed = static_cast<uint32_t>(n);
+            ++k;
+        } else if (opt == "--index-only") {
+            options.withCourses = false;
+        } else {
+            return usageError("unknown or incomplete option " + opt);
+        }
+    }
+    CourseDescSet set;
+    std::string error;
+    if (!courseGenerateSet(options, &set, &error)) return std::fprintf(stderr, "tq_course: %s\n", error.c_str()), 1;
+    if (options.withCourses) {
+        if (!courseWriteSet(set, argv[3], &error)) return std::fprintf(stderr, "tq_course: %s\n", error.c_str()), 1;
+    } else {
+        std::vector<uint8_t> bytes;
+        std::string path = std::string(argv[3]) + "/gcindex.sna";
+        if (!courseBuildIndexFile(set, &bytes, &error)) return std::fprintf(stderr, "tq_course: %s\n", error.c_str()), 1;
+        if (!toolSaveFile(path, bytes)) return std::fprintf(stderr, "tq_course: cannot write %s\n", path.c_str()), 1;
+    }
+    std::printf("%zu club(s) written to %s\n", set.clubs.size(), argv[3]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,5 +167,6 @@ int main(int argc, char** argv) {
     if (cmd == "write") return write(argc, argv);
     if (cmd == "read-score") return readScore(argc, argv);
     if (cmd == "from-osm") return fromOsm(argc, argv);
+    if (cmd == "generate") return generate(argc, argv);
     return usageError("unknown command " + cmd);
 }

@@ -8,6 +8,7 @@
 #include "cycling/map/archive/map_link_shape.h"
 #include "cycling/map/archive/map_transform.h"
 #include "cycling/map/match/candidate_search.h"
+#include "tools/nmea_text.h"
 
 namespace {
 
@@ -98,27 +99,6 @@ MatchDateTime addSeconds(MatchDateTime t, int seconds) {
     t.minute = static_cast<uint8_t>(s / 60 % 60);
     t.second = static_cast<uint8_t>(s % 60);
     return t;
-}
-
-void appendSentence(std::string* out, const char* body) {
-    uint8_t sum = 0;
-    for (const char* p = body; *p; ++p) sum = static_cast<uint8_t>(sum ^ static_cast<uint8_t>(*p));
-    char check[8];
-    std::snprintf(check, sizeof check, "*%02X\r\n", sum);
-    *out += '$';
-    *out += body;
-    *out += check;
-}
-
-void degreesMinutes(double value, int degreeDigits, char* out, size_t size) {
-    const double a = std::fabs(value);
-    int degrees = static_cast<int>(a);
-    double minutes = (a - degrees) * 60.0;
-    if (minutes >= 59.99995) {
-        minutes = 0;
-        ++degrees;
-    }
-    std::snprintf(out, size, "%0*d%07.4f", degreeDigits, degrees, minutes);
 }
 
 }  // namespace
@@ -353,21 +333,21 @@ std::string trackToNmea(const std::vector<TrackFix>& fixes, bool tokyoDatum) {
                 double h;
                 geoTokyoToWgs84(longitude, latitude, 0, &longitude, &latitude, &h);
             }
-            degreesMinutes(latitude, 2, lat, sizeof lat);
-            degreesMinutes(longitude, 3, lon, sizeof lon);
+            nmeaDegreesMinutes(latitude, 2, lat, sizeof lat);
+            nmeaDegreesMinutes(longitude, 3, lon, sizeof lon);
             ns = latitude < 0 ? "S" : "N";
             ew = longitude < 0 ? "W" : "E";
         }
         std::snprintf(body, sizeof body, "GPGGA,%s,%s,%s,%s,%s,%d,%02d,%s,%s,M,%s,M,,", time, lat, ns, lon, ew,
                       fix.valid ? 1 : 0, fix.valid ? 8 : 0, fix.valid ? "1.0" : "", fix.valid ? "50.0" : "",
                       fix.valid ? "36.0" : "");
-        appendSentence(&out, body);
+        nmeaAppendSentence(&out, body);
         if (fix.valid)
             std::snprintf(body, sizeof body, "GPRMC,%s,A,%s,%s,%s,%s,%.2f,%d,%s,,,A", time, lat, ns, lon, ew,
                           fix.speed / 1852.0, fix.course, date);
         else
             std::snprintf(body, sizeof body, "GPRMC,%s,V,,,,,,,%s,,,N", time, date);
-        appendSentence(&out, body);
+        nmeaAppendSentence(&out, body);
     }
     return out;
 }

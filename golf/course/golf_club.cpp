@@ -58,6 +58,23 @@ CLatLon CHole::GetGreenPoint(int type) const {
     }
 }
 
+bool CHole::IsNearGreen(CLatLon position) const {
+    // An unset centre (a hole without a second green) is never near.
+    for (const CLatLon& centre : {m_green1Centre, m_green2Centre})
+        if (centre.IsSet() && crsDistanceBetween(position, centre) < CRS_NEAR_GREEN_METRES) return true;
+    return false;
+}
+
+bool CHole::IsAtEntrance(CLatLon position) const {
+    for (int k = 0; k < m_entranceCount; ++k) {
+        // Whole metres, truncated: closer than a metre reads as no distance
+        // at all, and does not count.
+        int n = static_cast<int>(crsDistanceBetween(m_entrances[k].GetPos(), position));
+        if (n > 0 && n < m_entrances[k].GetRadius()) return true;
+    }
+    return false;
+}
+
 void CCourse::Clear() {
     m_id = 0;
     m_name[0] = m_nameE[0] = 0;

@@ -17,6 +17,9 @@ constexpr int CRS_MAX_CLUB_NAME = 100;
 constexpr int CRS_MAX_ADDRESS = 200;
 constexpr int CRS_MAX_COURSE_NAME = 50;
 
+// A player this close to a green centre has reached the green.
+constexpr double CRS_NEAR_GREEN_METRES = 55.0;
+
 // Point types of the hole records; other values are hazards.
 constexpr int CRS_POINT_GREEN1_EDGE = 101;
 constexpr int CRS_POINT_GREEN1_CENTRE = 102;
@@ -107,6 +110,10 @@ public:
     bool GeoToFrame(double latitude, double longitude, double* u, double* v) const {
         return m_frame.GeoToFrame(latitude, longitude, u, v);
     }
+    // Within 55 m of a green centre.
+    bool IsNearGreen(CLatLon position) const;
+    // At an entrance: 1 m or more, and less than its radius, from it.
+    bool IsAtEntrance(CLatLon position) const;
     // The green points 101, 102, 111 and 112 (not set when absent).
     CLatLon GetGreenPoint(int type) const;
     uint32_t GetImageOffset() const { return m_imageOffset; }

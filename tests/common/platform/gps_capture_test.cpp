@@ -27,31 +27,11 @@ struct Received {
     GpsFix fix;
 };
 
-// The reader waits for the consumer between fixes, so that a loaded machine
-// cannot make the consumer miss one: the compass hook runs on the reader
-// thread once per RMC sentence, just before the fix is stored.
-struct Handshake {
-    static inline std::mutex mutex;
-    static inline std::condition_variable changed;
-    static inline uint32_t produced = 0;
-    static inline uint32_t consumed = 0;
-    static void beforeStore(CompassReading*) {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(10), [] { return consumed == produced; });
-        ++produced;
-    }
-    static void took(uint32_t sequence) {
-        std::lock_guard<std::mutex> lock(mutex);
-        consumed = sequence;
-        changed.notify_all();
-    }
-};
-
 // Replays the recording through a receiver and collects every fix it stores,
 // until `expected` fixes have come or the line has been silent a while.
 std::vector<Received> replay(const char* name, uint32_t expected, uint32_t* lastSequence) {
     hostSetSetting("SERIAL_COM7", ("capture:" + capturePath(name)).c_str());
-    Handshake::produced = Handshake::consumed = 0;
+    GpsFixHandshake::produced = GpsFixHandshake::consumed = 0;
     auto receiver = std::make_unique<CGpsReceiver>();
     // Until its reader runs, a receiver answers waits as a stopped one does.
     for (int i = 0; i < 5000 && !receiver->IsRunning(); ++i) hostSleep(1);
@@ -60,7 +40,7 @@ std::vector<Received> replay(const char* name, uint32_t expected, uint32_t* last
     GpsFix fix;
     while (sequence < expected && receiver->WaitNextFixTimeout(0, &fix, &sequence, 5000) == 1) {
         out.push_back({sequence, fix});
-        Handshake::took(sequence);
+        GpsFixHandshake::took(sequence);
     }
     *lastSequence = sequence;
     return out;
@@ -124,7 +104,7 @@ struct Recording {
 
 class NmeaCaptureTest : public ::testing::TestWithParam<Recording> {
 protected:
-    void SetUp() override { theGpsHooks.readCompass = Handshake::beforeStore; }
+    void SetUp() override { theGpsHooks.readCompass = GpsFixHandshake::beforeStore; }
     GpsGlobalsGuard m_guard{40.0};
 };
 

@@ -4,10 +4,13 @@
 // output that comes with each receiver capture (JSON lines, plus the NMEA
 // sentences it saw or rendered, one a line).
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +43,27 @@ public:
 private:
     GpsConfig m_config;
     GpsHooks m_hooks;
+};
+
+// With beforeStore as theGpsHooks.readCompass the reader waits for the
+// consumer between fixes, so that a loaded machine cannot make the consumer
+// miss one: the compass hook runs on the reader thread once per RMC
+// sentence, just before the fix is stored. Reset both counts per replay.
+struct GpsFixHandshake {
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline uint32_t produced = 0;
+    static inline uint32_t consumed = 0;
+    static void beforeStore(CompassReading*) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(10), [] { return consumed == produced; });
+        ++produced;
+    }
+    static void took(uint32_t sequence) {
+        std::lock_guard<std::mutex> lock(mutex);
+        consumed = sequence;
+        changed.notify_all();
+    }
 };
 
 // ---- The reference decoder's output ------------------------------------------------
