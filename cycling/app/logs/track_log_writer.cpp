@@ -326,31 +326,27 @@ int32_t CTrackLogWriter::WriteHeader() {
     return 1;
 }
 
+namespace {
+BlgTotals storedTotals(double distance, uint32_t seconds, uint32_t speedSum, uint32_t samples, uint32_t maxSpeed,
+                       double calories, uint32_t ascent, uint32_t descent) {
+    return BlgTotals{static_cast<uint32_t>(distance), seconds, speedSum, samples, maxSpeed,
+                     static_cast<uint32_t>(calories), ascent, descent};
+}
+}  // namespace
+
 void CTrackLogWriter::MakeLapRecord(LapRecord* record) const {
     record->first = cycFixDateTime(m_lapFirstFix);
     record->last = cycFixDateTime(m_lastFix);
-    record->totals.distance = static_cast<uint32_t>(m_lap.distance);
-    record->totals.seconds = m_lapSeconds;
-    record->totals.speedSum = m_lap.speedSum;
-    record->totals.speedSamples = m_lap.speedSamples;
-    record->totals.maxSpeed = m_lap.maxSpeed;
-    record->totals.calories = static_cast<uint32_t>(m_lap.calories);
-    record->totals.ascent = m_lap.ascent;
-    record->totals.descent = m_lap.descent;
+    record->totals = storedTotals(m_lap.distance, m_lapSeconds, m_lap.speedSum, m_lap.speedSamples, m_lap.maxSpeed,
+                                  m_lap.calories, m_lap.ascent, m_lap.descent);
 }
 
 void CTrackLogWriter::MakeLapIndex(LapIndex* index) const {
     index->lapCount = m_lapCount;
     index->first = cycFixDateTime(m_firstFix);
     index->last = cycFixDateTime(m_lastFix);
-    index->totals.distance = static_cast<uint32_t>(m_trip.distance);
-    index->totals.seconds = m_tripSeconds;
-    index->totals.speedSum = m_trip.speedSum;
-    index->totals.speedSamples = m_trip.speedSamples;
-    index->totals.maxSpeed = m_trip.maxSpeed;
-    index->totals.calories = static_cast<uint32_t>(m_trip.calories);
-    index->totals.ascent = m_trip.ascent;
-    index->totals.descent = m_trip.descent;
+    index->totals = storedTotals(m_trip.distance, m_tripSeconds, m_trip.speedSum, m_trip.speedSamples,
+                                 m_trip.maxSpeed, m_trip.calories, m_trip.ascent, m_trip.descent);
 }
 
 int32_t CTrackLogWriter::FlushBlock() {
