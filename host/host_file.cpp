@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -94,6 +96,22 @@ bool mapElements(const std::vector<std::string>& elements, std::string* hostPath
 std::atomic<int64_t> gFreeOverride{-2};  // -2: not read from the setting yet
 std::atomic<uint32_t> gWriteChunk{0};
 std::atomic<uint32_t> gWritePauseUs{0};
+std::atomic<bool> gFailingSet{false};
+std::mutex gFailingMutex;
+std::string gFailingFolder;  // resolved host path, ends with '/'
+
+// True when the open file lies below the failing folder.
+bool inFailingFolder(HostFile file) {
+    if (!gFailingSet) return false;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", static_cast<int>(file));
+    char target[4096];
+    ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n <= 0) return false;
+    target[n] = 0;
+    std::lock_guard<std::mutex> lock(gFailingMutex);
+    return !gFailingFolder.empty() && std::strncmp(target, gFailingFolder.c_str(), gFailingFolder.size()) == 0;
+}
 
 struct FindState {
     std::vector<HostFindData> entries;
@@ -219,6 +237,11 @@ uint32_t limitToFreeSpace(HostFile file, uint32_t count, int64_t* growth) {
 }
 
 bool hostFileWrite(HostFile file, const void* buffer, uint32_t count, uint32_t* done) {
+    if (inFailingFolder(file)) {
+        if (done) *done = 0;
+        hostSetLastError(HOST_ERROR_GEN_FAILURE);
+        return false;
+    }
     int64_t growth = 0;
     const uint32_t asked = count;
     count = limitToFreeSpace(file, count, &growth);
@@ -258,6 +281,10 @@ int64_t hostFileSeek(HostFile file, int64_t offset, int origin) {
     int whence = origin == HOST_FILE_BEGIN ? SEEK_SET : origin == HOST_FILE_CURRENT ? SEEK_CUR : SEEK_END;
     if (origin < HOST_FILE_BEGIN || origin > HOST_FILE_END) {
         hostSetLastError(HOST_ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    if (inFailingFolder(file)) {
+        hostSetLastError(HOST_ERROR_GEN_FAILURE);
         return -1;
     }
     off_t r = ::lseek(file, static_cast<off_t>(offset), whence);
@@ -365,6 +392,19 @@ void hostSetFreeSpaceOverride(int64_t bytes) { gFreeOverride = bytes < 0 ? -1 : 
 void hostSetSlowWrites(uint32_t chunkBytes, uint32_t pauseMicroseconds) {
     gWriteChunk = chunkBytes;
     gWritePauseUs = pauseMicroseconds;
+}
+
+void hostSetFailingFolder(const char16_t* folder) {
+    std::string resolved;
+    if (folder) {
+        std::string hp;
+        char* real = hostMapPath(folder, &hp) ? ::realpath(hp.c_str(), nullptr) : nullptr;
+        resolved = real ? std::string(real) + "/" : hp + "/";
+        std::free(real);
+    }
+    std::lock_guard<std::mutex> lock(gFailingMutex);
+    gFailingFolder = resolved;
+    gFailingSet = folder != nullptr;
 }
 
 bool hostDiskFreeSpace(const char16_t* path, uint64_t* freeToCaller, uint64_t* totalBytes,

@@ -64,6 +64,10 @@ void hostSetFreeSpaceOverride(int64_t bytes);  // -1 removes the override
 // chunkBytes with a pause between them, so a cut can fall inside one
 // write as on the device. 0 restores whole writes.
 void hostSetSlowWrites(uint32_t chunkBytes, uint32_t pauseMicroseconds);
+// A failing card (tests of write errors): writes and seeks on files below
+// the device folder fail (HOST_ERROR_GEN_FAILURE) while it is set; null
+// removes it. Opening, reading and closing still work.
+void hostSetFailingFolder(const char16_t* folder);
 
 // Folder listing with a wildcard pattern in the last element ("*", "?";
 // "*.*" matches every name). Entries come sorted by name, without "." and "..".

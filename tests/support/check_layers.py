@@ -40,11 +40,14 @@ ALLOWED = {
     # of the folder also reaches its areas.
     'cycling/app': ['host', 'hwlib', 'common/platform', 'common/ui',
                     'common/app', 'cycling/map', 'cycling/app/records',
-                    'cycling/app/qr'],
+                    'cycling/app/qr', 'cycling/app/logs'],
     'cycling/app/records': ['host', 'hwlib', 'common/platform', 'common/ui',
                             'common/app', 'cycling/map'],
     'cycling/app/qr': ['host', 'hwlib', 'common/platform', 'common/ui',
                        'common/app', 'cycling/map'],
+    # Track logs read the recording settings.
+    'cycling/app/logs': ['host', 'hwlib', 'common/platform', 'common/ui',
+                         'common/app', 'cycling/map', 'cycling/app/records'],
     'golf/course': ['host', 'common/platform', 'common/ui/storage'],
     'golf/app': ['host', 'hwlib', 'common/platform', 'common/ui',
                  'common/app', 'golf/course'],

@@ -1,0 +1,82 @@
+// Power cuts while a track records: a child feeds fixes through the manager
+// and is killed at random moments. Writes are whole (a torn write could cut
+// the trailer), so after every kill the log is absent or opens, holds a
+// prefix of the fixes, and keeps every point of the last finished flush.
+//
+// TQ_POWER_LOSS_KILLS sets the number of kills (default 25).
+
+#include <random>
+
+#include "host/host_settings.h"
+#include "tests/cycling/app/logs/log_test_support.h"
+#include "tests/support/power_cut.h"
+
+namespace {
+
+const int64_t kT0 = logUnix(2023, 8, 1, 0, 0, 0);  // UTC; 09:00 local
+
+GpsFix fixAt(int i) { return logFix(kT0 + i, 139.5 + i * 2e-5, 35.5 + (i % 40) * 1e-5, 100 + i % 7, 50.0); }
+
+struct Report {
+    int32_t flushedThrough;  // fixes 0..n-1 are in the file
+};
+
+[[noreturn]] void childMain(int fd) {
+    CSettings settings;
+    settings.SetDefaults();
+    settings.activityMode = CYC_ACTIVITY_BIKE;
+    settings.record[CYC_ACTIVITY_BIKE] = RecordConfig{CYC_RECORD_BY_TIME, 1, 0};
+    settings.pauseLap[CYC_ACTIVITY_BIKE].autoPause = CYC_PAUSE_OFF;
+    theSettings = &settings;
+    CLogManager manager;
+    if (manager.Init(u"\\sd card\\log") != 1 || manager.Start(CYC_ACTIVITY_BIKE, 60) != 0) _exit(3);
+    for (int i = 0;; ++i) {
+        if (manager.AddFix(fixAt(i), 1, 0) != 1) _exit(4);
+        // A lap now and then, so lap records and index entries are cut too.
+        if (i % 1500 == 1499) {
+            if (manager.NewLap() != 1) _exit(5);
+            powerCutSend(fd, Report{i + 1});
+        }
+    }
+}
+
+TEST(TrackLogPowerLoss, TheLogStaysReadableAcrossKills) {
+    TempDeviceRoot root;
+    root.writeFile("sd card/log/.keep", "");
+    const int kills = static_cast<int>(hostSettingInt("POWER_LOSS_KILLS", 25));
+    std::mt19937 rng(static_cast<uint32_t>(hostSettingInt("POWER_LOSS_SEED", 12345)));
+    CSettings settings;
+    settings.SetDefaults();
+    CSettings* saved = theSettings;
+    theSettings = &settings;
+    CLogManager manager;
+    ASSERT_EQ(manager.Init(u"\\sd card\\log"), 1);
+    GpsFix local = fixAt(0);
+    local.hour += 9;
+    const BlgDateTime start = cycFixDateTime(local);
+    int opened = 0;
+    for (int k = 0; k < kills; ++k) {
+        SCOPED_TRACE("kill " + std::to_string(k));
+        removeTree(root.hostPath("sd card/log/bike"));
+        std::vector<Report> reports;
+        ASSERT_EQ(powerCutRun<Report>(static_cast<uint32_t>(rng() % 400000), childMain, &reports), "");
+        const int32_t confirmed = reports.empty() ? 0 : reports.back().flushedThrough;
+        auto reader = manager.OpenLog(CYC_ACTIVITY_BIKE, start);
+        if (!reader) {
+            EXPECT_EQ(confirmed, 0) << "a finished flush was lost";
+            continue;
+        }
+        ++opened;
+        const std::vector<DecodedPoint> points = logDecode(reader.get());
+        ASSERT_GE(static_cast<int32_t>(points.size()), confirmed);
+        for (size_t i = 0; i < points.size(); ++i) {
+            const GpsFix f = fixAt(static_cast<int>(i));
+            ASSERT_NEAR(points[i].longitude, f.longitude * 1e5, 2.0) << i;
+            ASSERT_EQ(points[i].time, cycFixUnixTime(f) + 9 * 3600) << i;
+        }
+    }
+    theSettings = saved;
+    std::printf("track log power loss: %d of %d kills left a log to open\n", opened, kills);
+}
+
+}  // namespace
