@@ -125,6 +125,8 @@ void CGolfListBase::Select(int32_t i) {
     // height is what it will show.
     if (ch <= 0) ch = GetHeight();
     if (!m_list.Select(i, rowHeight, cy, ch, rowsPerPage)) return;
+    // A page taller than the list would walk the top past the last row.
+    m_list.top = std::min(m_list.top, i);
     Invalidate();
     OnPressStateChanged();
 }
