@@ -32,16 +32,6 @@ constexpr int32_t kColumn2Gap = 10;
 // Both ends excluded.
 bool between(int32_t low, int32_t value, int32_t high) { return low < value && value < high; }
 
-enum : int32_t {
-    kKeySelect = 1,
-    kKeyBack = 2,
-    kKeyPrevious = 10,
-    kKeyLeft = 11,
-    kKeyNext = 12,
-    kKeyRight = 13,
-    kKeyPageUp = 20,
-    kKeyPageDown = 21,
-};
 }  // namespace
 
 // ---- Rows -----------------------------------------------------------------------------------
@@ -347,22 +337,22 @@ void CGolfListB::OnKeyDown(const UiEvent& event) {
     const int32_t count = GetCount();
     if (count <= 0) return;
     const int32_t selected = m_list.selected;
-    if ((key == kKeyNext && selected >= count - 1) || (key == kKeyPrevious && selected <= 0)) return;
-    if (key == kKeyPrevious) {
+    if ((key == UI_KEY_NEXT_ALT && selected >= count - 1) || (key == UI_KEY_PREV && selected <= 0)) return;
+    if (key == UI_KEY_PREV) {
         if (selected == m_list.top) m_list.top = std::max(m_list.top - 1, 0);
         m_list.Move(selected - 1);
-    } else if (key == kKeyNext) {
+    } else if (key == UI_KEY_NEXT_ALT) {
         if (selected + 1 >= int64_t{m_list.top} + std::max(rowsPerPage, 1)) ++m_list.top;
         m_list.Move(selected + 1);
     }
     switch (key) {
-        case kKeySelect:
-        case kKeyPrevious:
-        case kKeyLeft:
-        case kKeyNext:
-        case kKeyRight:
-        case kKeyPageUp:
-        case kKeyPageDown:
+        case UI_KEY_SELECT:
+        case UI_KEY_PREV:
+        case UI_KEY_NEXT:
+        case UI_KEY_NEXT_ALT:
+        case UI_KEY_PREV_ALT:
+        case UI_KEY_PAGE_UP:
+        case UI_KEY_PAGE_DOWN:
             Scroll(0);
             EmitSignal(kSelChanged, 0);
             m_pressed = 1;
@@ -376,10 +366,10 @@ void CGolfListB::OnKeyUp(const UiEvent& event) {
     const int32_t key = event.p2;
     if (m_pressed) {
         const bool rows = GetCount() > 0;
-        if (key == kKeyBack) EmitSignal(kEscClicked, 0);
-        if (rows && key == kKeySelect) EmitSignal(kSelected, 0);
-        if (rows && key == kKeyPageUp) EmitSignal(kPageUpClicked, 0);
-        if (rows && key == kKeyPageDown) EmitSignal(kPageDownClicked, 0);
+        if (key == UI_KEY_BACK) EmitSignal(kEscClicked, 0);
+        if (rows && key == UI_KEY_SELECT) EmitSignal(kSelected, 0);
+        if (rows && key == UI_KEY_PAGE_UP) EmitSignal(kPageUpClicked, 0);
+        if (rows && key == UI_KEY_PAGE_DOWN) EmitSignal(kPageDownClicked, 0);
     }
     m_pressed = 0;
 }
