@@ -48,6 +48,13 @@ CListItem* CListRows::TakeAt(int32_t i) {
     return row;
 }
 
+CListItem* CListRows::ReplaceAt(int32_t i, CListItem* row) {
+    if (i < 0 || i >= m_count || !row) return nullptr;
+    CListItem* old = m_rows[i];
+    m_rows[i] = row;
+    return old;
+}
+
 void CListRows::DeleteAll() {
     for (int32_t i = 0; i < m_count; ++i) delete m_rows[i];
     delete[] m_rows;

@@ -31,6 +31,10 @@ public:
     // Takes row i out (the caller owns it now) and closes the gap; null
     // for an index out of range.
     CListItem* TakeAt(int32_t i);
+    // Puts the row in place of row i and returns the row it replaces (the
+    // caller owns that one now); null, and the row not taken, for an index
+    // out of range.
+    CListItem* ReplaceAt(int32_t i, CListItem* row);
     // Deletes every row and starts again with a fresh array of growBy entries.
     void DeleteAll();
 

@@ -15,6 +15,10 @@ constexpr int32_t kLeftInset = 5;
 constexpr int32_t kRightInset = 2;
 constexpr int32_t kCommaLineGap = 4;   // between the cells of comma lines
 constexpr int32_t kCommaLineClip = 2;  // below a comma line's cell
+constexpr Rgb565 kFrame = 0x0000;
+constexpr Rgb565 kBevelDark = 0x8410;
+constexpr Rgb565 kBevelShadow = 0x4208;
+constexpr Rgb565 kBevelLight = 0xDEFB;
 
 // Where the line goes across the box; x itself when it does not fit
 // (centred and right-aligned) or for an alignment without a rule.
@@ -62,6 +66,42 @@ void CTextBox::DrawCentredImage(int32_t x, int32_t y, int32_t w, int32_t h) {
     if (imageSet >= 0) uiDrawCentredImage(this, x, y, w, h, imageSet, image);
 }
 
+void CTextBox::DrawBevelFrame(int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (w < 2 || h < 2) return;
+    SetColor(kBevelDark);
+    DrawHLine(x, x + w - 1, y);
+    DrawVLine(x, y, y + h - 1);
+    SetColor(kBevelLight);
+    DrawHLine(x + 1, x + w - 1, y + h - 1);
+    DrawVLine(x + w - 1, y + 1, y + h - 1);
+    SetColor(kBevelShadow);
+    DrawHLine(x + 1, x + w - 2, y + 1);
+    DrawVLine(x + 1, y + 1, y + h - 2);
+}
+
+void CTextBox::DrawBottomLine(int32_t x, int32_t y, int32_t w, int32_t h) {
+    SetColor(kBevelDark);
+    DrawHLine(x, x + w - 1, y + h - 1);
+}
+
+void CTextBox::DrawRoundFrame(int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (w < 4 || h < 4) return DrawBoxFrame(x, y, w, h);
+    SetColor(kFrame);
+    DrawHLine(x + 2, x + w - 3, y);
+    DrawHLine(x + 2, x + w - 3, y + h - 1);
+    DrawVLine(x, y + 2, y + h - 3);
+    DrawVLine(x + w - 1, y + 2, y + h - 3);
+    SetPixel(x + 1, y + 1);
+    SetPixel(x + w - 2, y + 1);
+    SetPixel(x + 1, y + h - 2);
+    SetPixel(x + w - 2, y + h - 2);
+}
+
+void CTextBox::DrawBoxFrame(int32_t x, int32_t y, int32_t w, int32_t h) {
+    SetColor(kFrame);
+    DrawRect(x, y, w, h);
+}
+
 int32_t CTextBox::Width(int32_t start, int32_t length, FontHandle textFont) {
     int32_t width = 0;
     if (length > 0) MeasureText(m_text + start, length, textFont, &width, nullptr);
@@ -86,7 +126,7 @@ void CTextBox::Layout(int32_t x, int32_t y, int32_t w, int32_t h, UiTextBoxLayou
     // first (their result does not depend on the narrowing, so once is
     // enough).
     int32_t steps = 0;
-    if (m_lineCount == 1 && fw > 0) {
+    if (m_lineCount == 1 && fw > 0 && shrinkToFit) {
         int32_t commaTried = 0;
         while (tw > w - kLineMargin && fw - steps > 1) {
             ++steps;

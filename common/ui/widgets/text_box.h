@@ -75,6 +75,14 @@ public:
     // The background picture centred in the rectangle.
     void DrawCentredImage(int32_t x, int32_t y, int32_t w, int32_t h);
 
+    // Frames around the rectangle, for boxes that ask for one: a sunken
+    // two-tone edge, a grey line along the bottom, a black outline with
+    // rounded corners, a plain black outline.
+    void DrawBevelFrame(int32_t x, int32_t y, int32_t w, int32_t h);
+    void DrawBottomLine(int32_t x, int32_t y, int32_t w, int32_t h);
+    void DrawRoundFrame(int32_t x, int32_t y, int32_t w, int32_t h);
+    void DrawBoxFrame(int32_t x, int32_t y, int32_t w, int32_t h);
+
     int32_t alignment = 0;  // UI_ALIGN_...: 0 centred, 1 from the left (5 pixels in), 2 from the right
     int32_t offsetX = 0;  // added to the text's position
     int32_t offsetY = 0;
@@ -82,6 +90,7 @@ public:
     int32_t imageMode = -1;
     int32_t image = -1;
     int32_t markerPosition = -1;  // units before the underline marker; -1 none
+    int32_t shrinkToFit = 1;  // 0: a single line keeps its font however wide it is
 
 private:
     void Init();
