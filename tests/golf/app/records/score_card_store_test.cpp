@@ -40,6 +40,13 @@ int resume(const RoundRecord& when, RoundRecord* out, const char* club = kClub) 
     return result;
 }
 
+// The card of the record's club and day reads back as the record.
+void expectCard(const RoundRecord& record, const char* club = kClub) {
+    RoundRecord back;
+    ASSERT_EQ(resume(record, &back, club), 1);
+    EXPECT_TRUE(sameRecord(back, record));
+}
+
 std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
@@ -54,9 +61,7 @@ TEST(ScoreCardStore, SavedRoundResumesWhole) {
     const std::string bytes = root.readFile(std::string(kSave) + "/240615Fixture GC.scc");
     const std::vector<uint8_t> written = toolScoreCardBytes(sample);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), written);
-    RoundRecord back;
-    EXPECT_EQ(resume(sample, &back), 1);
-    EXPECT_TRUE(sameRecord(back, sample));
+    expectCard(sample);
 }
 
 TEST(ScoreCardStore, FurtherShotFieldsOfAnotherWriterSurviveASave) {
@@ -72,9 +77,7 @@ TEST(ScoreCardStore, FurtherShotFieldsOfAnotherWriterSurviveASave) {
     EXPECT_EQ(record.blocks[1].shots[8][31].further[1], sample.blocks[1].shots[8][31].further[1]);
     record.blocks[0].strokes[0] = 9;
     savedStore(record);
-    RoundRecord back;
-    ASSERT_EQ(resume(sample, &back), 1);
-    EXPECT_TRUE(sameRecord(back, record));
+    expectCard(record);
 }
 
 TEST(ScoreCardStore, DamagedCardsAreRefusedAndClosed) {
@@ -158,9 +161,7 @@ TEST(ScoreCardStore, SameClubAndDayKeepsOneCardWithTheLastRound) {
     record.blocks[1].putts[8] = 3;
     savedStore(record);
     EXPECT_EQ(filesIn(root.hostPath(kSave)), std::vector<std::string>{"240615Fixture GC.scc"});
-    RoundRecord back;
-    ASSERT_EQ(resume(record, &back), 1);
-    EXPECT_TRUE(sameRecord(back, record));
+    expectCard(record);
 }
 
 TEST(ScoreCardStore, AFullCardKeepsThePreviousRound) {
@@ -177,23 +178,18 @@ TEST(ScoreCardStore, AFullCardKeepsThePreviousRound) {
     hostSetFreeSpaceOverride(-1);
     store.Close();
     EXPECT_EQ(filesIn(root.hostPath(kSave)), std::vector<std::string>{"240615Fixture GC.scc"});
-    RoundRecord back;
-    ASSERT_EQ(resume(first, &back), 1);
-    EXPECT_TRUE(sameRecord(back, first));
+    expectCard(first);
     // A save begun and never finished leaves the card as well.
     ASSERT_EQ(store.CreateForDate(theSaveFolder, 24, 6, 15, kClub, 0), 1);
     store.Close();
-    ASSERT_EQ(resume(first, &back), 1);
-    EXPECT_TRUE(sameRecord(back, first));
+    expectCard(first);
 }
 
 TEST(ScoreCardStore, ClubNameWithSeparatorsStaysInTheSaveFolder) {
     TempDeviceRoot root;
     const RoundRecord record = toolSampleRound();
     savedStore(record, "..\\Up/Down");
-    RoundRecord back;
-    ASSERT_EQ(resume(record, &back, "..\\Up/Down"), 1);
-    EXPECT_TRUE(sameRecord(back, record));
+    expectCard(record, "..\\Up/Down");
     CScoreCardStore store;
     ASSERT_EQ(store.List(theSaveFolder), 1);
     EXPECT_EQ(store.GetCount(), 1);
