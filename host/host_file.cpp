@@ -351,6 +351,16 @@ bool hostFileMove(const char16_t* from, const char16_t* to) {
     return true;
 }
 
+bool hostFileReplace(const char16_t* from, const char16_t* to) {
+    std::string a, b;
+    if (!hostMapPath(from, &a) || !hostMapPath(to, &b)) return false;
+    if (::rename(a.c_str(), b.c_str()) != 0) {
+        setErrno();
+        return false;
+    }
+    return true;
+}
+
 bool hostCreateFolder(const char16_t* path) {
     std::string hp;
     if (!hostMapPath(path, &hp)) return false;

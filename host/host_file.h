@@ -49,6 +49,9 @@ bool hostFileSetEnd(HostFile file);
 
 bool hostFileDelete(const char16_t* path);
 bool hostFileMove(const char16_t* from, const char16_t* to);
+// Puts from in the place of to in one step (to may exist, and is never seen
+// half-written): the way to replace a file whole across a power cut.
+bool hostFileReplace(const char16_t* from, const char16_t* to);
 // One level, as the device OS does: fails when the folder exists already
 // (HOST_ERROR_ALREADY_EXISTS) or its parent is missing.
 bool hostCreateFolder(const char16_t* path);

@@ -11,6 +11,7 @@
 
 #include "golf/course/hole_frame.h"
 #include "tools/course_description.h"
+#include "tools/hole_image_writer.h"
 
 namespace {
 
@@ -121,18 +122,11 @@ std::vector<std::pair<double, double>> clipUnit(std::vector<std::pair<double, do
     return poly;
 }
 
-// The hole picture: filled polygons in half-metre units across the frame,
-// the picture's y running opposite to the frame's v axis.
+// The hole picture: filled polygons in half-metre units across the frame.
 class Picture {
 public:
     Picture(const CHoleFrame& frame, double lengthM, double widthM)
-        : m_frame(frame), m_w(lengthM * 2), m_h(widthM * 2) {
-        m_bytes.assign(24, 0);
-        m_bytes[7] = 1;
-        m_bytes.push_back('B');
-        m_bytes.insert(m_bytes.end(), 8, 0);
-        Polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 46, 110, 50);
-    }
+        : m_frame(frame), m_writer(lengthM * 2, widthM * 2, 46, 110, 50) {}
     void Geo(const std::vector<Pt>& ring, uint8_t r, uint8_t g, uint8_t b) {
         std::vector<std::pair<double, double>> uv;
         for (const Pt& p : ring) {
@@ -140,31 +134,15 @@ public:
             m_frame.GeoToFrame(p.lat, p.lon, &u, &v);
             uv.emplace_back(u, v);
         }
-        Polygon(clipUnit(uv), r, g, b);
+        std::vector<HoleImageWriter::Point> points;
+        for (const auto& [u, v] : clipUnit(uv)) points.emplace_back(u * m_writer.Width(), v * m_writer.Height());
+        m_writer.Polygon(points, r, g, b);
     }
-    std::vector<uint8_t> Finish() {
-        m_bytes.push_back('E');
-        return m_bytes;
-    }
+    std::vector<uint8_t> Finish() const { return m_writer.Finish(); }
 
 private:
-    void Polygon(const std::vector<std::pair<double, double>>& uv, uint8_t r, uint8_t g, uint8_t b) {
-        if (uv.size() < 3) return;
-        m_bytes.insert(m_bytes.end(), {'Z', r, g, b});
-        for (size_t k = 0; k < uv.size(); ++k) {
-            m_bytes.push_back(k ? 'L' : 'M');
-            Put(uv[k].first * m_w);
-            Put((1.0 - uv[k].second) * m_h);
-        }
-    }
-    void Put(double v) {
-        int16_t s = static_cast<int16_t>(std::clamp(std::lround(v), -32768l, 32767l));
-        m_bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
-        m_bytes.push_back(static_cast<uint8_t>(s));
-    }
     const CHoleFrame& m_frame;
-    double m_w, m_h;
-    std::vector<uint8_t> m_bytes;
+    HoleImageWriter m_writer;
 };
 
 struct Hole {

@@ -111,6 +111,20 @@ TEST(HostFile, FoldersBehaveAsOnTheDevice) {
     EXPECT_TRUE(hostRemoveFolder(u"\\a\\b"));
 }
 
+TEST(HostFile, MoveRefusesAnExistingFileReplaceTakesItsPlace) {
+    TempDeviceRoot root;
+    root.writeFile("d/Card.SCC", "old");
+    root.writeFile("d/card.new", "new");
+    EXPECT_FALSE(hostFileMove(u"\\d\\card.new", u"\\d\\card.scc"));
+    // The existing name is found whatever its case, and nothing else is left.
+    EXPECT_TRUE(hostFileReplace(u"\\d\\card.new", u"\\d\\card.scc"));
+    EXPECT_EQ(root.readFile("d/Card.SCC"), "new");
+    EXPECT_FALSE(root.exists("d/card.new"));
+    EXPECT_FALSE(hostFileReplace(u"\\d\\card.new", u"\\d\\card.scc"));
+    EXPECT_EQ(hostGetLastError(), HOST_ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(hostFileReplace(u"\\d\\Card.SCC", u"\\..\\x"));
+}
+
 TEST(HostFile, FindListsMatchesSortedByName) {
     TempDeviceRoot root;
     root.writeFile("log/b.blg", "12345");

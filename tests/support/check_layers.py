@@ -50,7 +50,12 @@ ALLOWED = {
                          'common/app', 'cycling/map', 'cycling/app/records'],
     'golf/course': ['host', 'common/platform', 'common/ui/storage'],
     'golf/app': ['host', 'hwlib', 'common/platform', 'common/ui',
-                 'common/app', 'golf/course'],
+                 'common/app', 'golf/course', 'golf/app/holes',
+                 'golf/app/records'],
+    'golf/app/holes': ['host', 'hwlib', 'common/platform', 'common/ui',
+                       'common/app', 'golf/course'],
+    'golf/app/records': ['host', 'hwlib', 'common/platform', 'common/ui',
+                         'common/app', 'golf/course'],
     'startup': ['host', 'hwlib', 'common/platform', 'common/ui'],
 }
 FREE = ('tests/', 'bench/', 'tools/', 'third_party/', 'build')
