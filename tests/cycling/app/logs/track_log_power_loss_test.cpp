@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "host/host_clock.h"
 #include "host/host_settings.h"
 #include "tests/cycling/app/logs/log_test_support.h"
 #include "tests/support/power_cut.h"
@@ -34,7 +35,13 @@ struct Report {
         if (manager.AddFix(fixAt(i), 1, 0) != 1) _exit(4);
         // A lap now and then, so lap records and index entries are cut too.
         if (i % 1500 == 1499) {
-            if (manager.NewLap() != 1) _exit(5);
+            const int32_t lap = manager.NewLap();
+            // A fast machine reaches the lap limit before the cut: the log is
+            // full then, and the child waits for its kill.
+            if (lap == 0) {
+                for (;;) hostSleep(1000);
+            }
+            if (lap != 1) _exit(5);
             powerCutSend(fd, Report{i + 1});
         }
     }
