@@ -43,15 +43,6 @@ constexpr int32_t kDepthRatio = 360;
     std::abort();
 }
 
-BitmapArcImage solid(int w, int h, uint16_t colour) {
-    BitmapArcImage image;
-    image.type = UI_IMAGE_RGB565;
-    image.width = w;
-    image.height = h;
-    image.pixels.assign(static_cast<size_t>(w) * h, colour);
-    return image;
-}
-
 struct Fixture {
     std::string root;
     CFontManager fonts;
@@ -84,9 +75,11 @@ struct Fixture {
         BitmapArcSet icons{"MAPICON", {}}, symbols{"TXTSYM", {}};
         for (int k = 0; k <= 12; ++k) {
             const int w = k == 1 || k == 3 || k == 5 ? 30 : k == 2 || k == 4 || k == 6 ? 44 : 16;
-            icons.images.push_back(solid(w, k >= 1 && k <= 6 ? 24 : 16, static_cast<uint16_t>(0x1082 + k * 0x0841)));
+            const int h = k >= 1 && k <= 6 ? 24 : 16;
+            icons.images.push_back(toolSolidImage(UI_IMAGE_RGB565, w, h, static_cast<uint16_t>(0x1082 + k * 0x0841)));
         }
-        for (int k = 0; k <= 130; ++k) symbols.images.push_back(solid(12, 12, static_cast<uint16_t>(0x5000 + k)));
+        for (int k = 0; k <= 130; ++k)
+            symbols.images.push_back(toolSolidImage(UI_IMAGE_RGB565, 12, 12, static_cast<uint16_t>(0x5000 + k)));
         std::string error;
         if (!toolWriteBitmapArchive(root + "/bitmap.arc", {icons, symbols}, &error)) fail(error.c_str());
         pictures = new CImageArchive("\\bitmap.arc");
@@ -129,14 +122,16 @@ void frame(benchmark::State& state, int32_t view) {
     const MapScreenPoint centre = view == MAP_VIEW_BIRDS_EYE ? kBirdCentre : kPlanCentre;
     // Just off the corner of four cells, so the frame crosses tile borders.
     const MapPoint at{MAP_TOWN_CENTRE.x + 120, MAP_TOWN_CENTRE.y - 80};
-    runAgainstMemcpy(state, kFrameBytes, [&] { f.drawer.Draw(scale, centre, at, 0, view, kDepthRatio, MAP_PASSES_ALL); });
+    runAgainstMemcpy(state, kFrameBytes,
+                     [&] { f.drawer.Draw(scale, centre, at, 0, view, kDepthRatio, MAP_PASSES_ALL); });
     state.counters["labels"] = f.drawer.LabelBoxCount();
 }
 
 void BM_PlanFrame(benchmark::State& state) { frame(state, MAP_VIEW_PLAN); }
 void BM_BirdsEyeFrame(benchmark::State& state) { frame(state, MAP_VIEW_BIRDS_EYE); }
 
-BENCHMARK(BM_PlanFrame)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlanFrame)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BirdsEyeFrame)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
