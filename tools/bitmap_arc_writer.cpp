@@ -47,6 +47,15 @@ void appendImage(std::vector<uint8_t>& out, const BitmapArcImage& image) {
 
 }  // namespace
 
+BitmapArcImage toolSolidImage(int32_t type, int32_t width, int32_t height, uint16_t colour) {
+    BitmapArcImage image;
+    image.type = type;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<size_t>(width) * height, colour);
+    return image;
+}
+
 BitmapArcImage toolMakeImage(int32_t type, int32_t width, int32_t height, const std::vector<uint8_t>& rgba) {
     BitmapArcImage image;
     image.type = type;

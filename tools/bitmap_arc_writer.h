@@ -28,6 +28,8 @@ struct BitmapArcSet {
 // mask draws the pixels whose alpha is above 0 (type 3: 128 and above, as
 // it has no alpha of its own).
 BitmapArcImage toolMakeImage(int32_t type, int32_t width, int32_t height, const std::vector<uint8_t>& rgba);
+// A picture of one RGB 5-6-5 colour throughout, for the 16-bit types.
+BitmapArcImage toolSolidImage(int32_t type, int32_t width, int32_t height, uint16_t colour);
 
 // The archive's bytes: the directory, then each set in order. Empty (with
 // the reason in *error) when a set does not fit the format.

@@ -30,6 +30,10 @@ namespace {
 int16_t toCell(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 int32_t toInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// Buffers are sized in 32-bit byte counts.
+constexpr uint64_t kMostPoints = UINT32_MAX / sizeof(UiPoint);
+constexpr uint64_t kMostBoxes = UINT32_MAX / sizeof(ScreenBox);
+
 }  // namespace
 
 int TileRange::Compute(uint16_t level, const GeoQuad& quad, MapPoint centre, bool* cut) {
@@ -148,6 +152,9 @@ int32_t CMapDrawer::Init(CFeatureTileReader* featuresDetailed, CFeatureTileReade
     m_tilePoints.Free();
     m_pointFlags.Free();
     m_pointCapacity = 0;
+    // Capacities the buffers could never grow to are refused before any
+    // attempt to allocate them.
+    if (pointCapacity > kMostPoints || labelBoxCapacity > kMostBoxes) return MAP_ERR_NOMEM;
     if (!m_screenPoints.Reserve(pointCapacity) || !m_tilePoints.Reserve(pointCapacity) ||
         !m_pointFlags.Reserve(pointCapacity))
         return MAP_ERR_NOMEM;
@@ -171,7 +178,7 @@ int32_t CMapDrawer::Init(CFeatureTileReader* featuresDetailed, CFeatureTileReade
 int CMapDrawer::ReservePoints(uint32_t count) {
     if (m_pointCapacity > count) return 1;
     const uint64_t wanted = ((uint64_t{m_pointCapacity} + count) & ~uint64_t{1023}) + 1024;
-    if (wanted > UINT32_MAX / sizeof(UiPoint)) return 0;
+    if (wanted > kMostPoints) return 0;
     const size_t n = static_cast<size_t>(wanted);
     // A buffer that grew keeps its size when a later one fails; the
     // recorded capacity only moves once all three have it.
@@ -185,7 +192,7 @@ namespace {
 // Grows an array of boxes by step; false when the memory cannot be had.
 bool growBoxes(ScreenBox** boxes, uint32_t* capacity, uint32_t count, uint32_t step) {
     const uint64_t wanted = uint64_t{*capacity} + step;
-    if (wanted > UINT32_MAX / sizeof(ScreenBox)) return false;
+    if (wanted > kMostBoxes) return false;
     ScreenBox* fresh = new (std::nothrow) ScreenBox[wanted];
     if (!fresh) return false;
     std::copy(*boxes, *boxes + count, fresh);

@@ -120,8 +120,10 @@ protected:
         const int a = static_cast<int>(d.junctions.size());
         d.junctions.push_back(MapDescJunction{Town(-300, -500), {}, 1, {}});
         d.junctions.push_back(MapDescJunction{Town(-100, -500), {}, 1, {}});
-        d.junctions.push_back(MapDescJunction{Town(-300, -200), {}, 1, {}});
-        d.junctions.push_back(MapDescJunction{Town(-300, 200), {}, 1, {}});
+        // Inside one cell: a link across a cell border is cut there, and
+        // each piece takes the midpoint of its own ends.
+        d.junctions.push_back(MapDescJunction{Town(-300, -300), {}, 1, {}});
+        d.junctions.push_back(MapDescJunction{Town(-300, -100), {}, 1, {}});
         MapDescLink bent;
         bent.from = a;
         bent.to = a + 1;
@@ -143,30 +145,58 @@ TEST_F(ShieldTown, NumbersSitOnTheMiddleShapePointOrTheJunctionsMidpoint) {
     Draw(5000, MAP_VIEW_PLAN, Town(-200, -200));
     MapScreenPoint bent, mid;
     drawer.Transform().MapToScreen(Town(-200, -580), &bent);
-    drawer.Transform().MapToScreen(Town(-300, 0), &mid);
-    int found = 0;
+    drawer.Transform().MapToScreen(Town(-300, -200), &mid);
+    int atBent = 0, atMid = 0;
     for (const auto& c : painter.calls) {
         if (c.what != "label" || c.count != 2) continue;
         // The label is drawn centred on its anchor.
-        found += std::abs(c.point.x - bent.x) <= 1 && std::abs(c.point.y - bent.y) <= 1;
+        atBent += std::abs(c.point.x - bent.x) <= 1 && std::abs(c.point.y - bent.y) <= 1;
+        atMid += std::abs(c.point.x - mid.x) <= 1 && std::abs(c.point.y - mid.y) <= 1;
     }
-    // The straight link's number (at mid) may yield to the town's own.
-    (void)mid;
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(atBent, 1);
+    EXPECT_EQ(atMid, 1);
 }
 
-// Disabled: the sampled row misses the avenue (fixture placement, not yet checked).
-TEST_F(DrawerPasses, DISABLED_ARoadAcrossATileBorderJoinsWithoutAGap) {
-    // The avenue (class 1) runs east across x = 0 at the network's scale.
-    Draw(10000, MAP_VIEW_PLAN, Town(0, 40), MAP_PASSES_LOWER);
-    MapScreenPoint border;
-    drawer.Transform().MapToScreen(Town(0, 40), &border);
-    const MapLineStyle* inner = nullptr;
-    style.GetRoadInnerStyle(1, &inner);
-    for (int x = border.x - 6; x <= border.x + 6; ++x) {
-        bool road = false;
-        for (int y = border.y - 2; y <= border.y + 2; ++y) road = road || Pixel(x, y) == inner->colour;
-        EXPECT_TRUE(road) << x;
+// The avenue bends across the border x = 0 (between its shape points at
+// town units (-100, 220) and (150, 160), map units two fifths of those),
+// and the street of column x = 300 runs straight across y = 0: each is
+// walked along its course in steps finer than a pixel (short of the
+// junction squares at its ends), and every step must
+// land on its colour, on either side of the border.
+TEST_F(DrawerPasses, ARoadAcrossATileBorderJoinsWithoutAGap) {
+    const MapLineStyle* avenue = nullptr;
+    style.GetRoadInnerStyle(1, &avenue);
+    const MapFillStyle* streetSurface = nullptr;
+    const MapLineStyle* outline = nullptr;
+    style.GetShapeStyle(25, &streetSurface, &outline);
+    const struct {
+        const char* what;
+        uint32_t scale;
+        int32_t view;
+        MapPoint centre, from, to;
+        Rgb565 colour;
+    } cases[] = {
+        // The road network: plan at its scale, bird's-eye from half of it.
+        {"network plan", 10000, MAP_VIEW_PLAN, Town(0, 60), Town(-40, 88), Town(60, 64), avenue->colour},
+        {"network bird's-eye", 5000, MAP_VIEW_BIRDS_EYE, Town(0, -40), Town(-40, 88), Town(60, 64), avenue->colour},
+        // Road surfaces of the detailed section at the finest scales.
+        {"surface plan", 1000, MAP_VIEW_PLAN, Town(120, 0), Town(120, -25), Town(120, 25), streetSurface->colour},
+        {"surface bird's-eye", 1000, MAP_VIEW_BIRDS_EYE, Town(120, -20), Town(120, -25), Town(120, 25),
+         streetSurface->colour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Draw(c.scale, c.view, c.centre, MAP_PASSES_LOWER);
+        int onImage = 0;
+        for (int k = 0; k <= 400; ++k) {
+            const MapPoint p{c.from.x + (c.to.x - c.from.x) * k / 400, c.from.y + (c.to.y - c.from.y) * k / 400};
+            MapScreenPoint s;
+            ASSERT_TRUE(drawer.Transform().MapToScreen(p, &s));
+            if (s.x < 0 || s.y < 0 || s.x >= kImageW || s.y >= kImageH) continue;
+            ++onImage;
+            EXPECT_EQ(Pixel(s.x, s.y), c.colour) << "at " << p.x << "," << p.y << " (" << s.x << "," << s.y << ")";
+        }
+        EXPECT_GT(onImage, 300);
     }
 }
 

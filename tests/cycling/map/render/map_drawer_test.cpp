@@ -111,6 +111,18 @@ TEST_F(MapDrawer, InitSizesTheBuffersAndReserveGrowsInSteps) {
     EXPECT_EQ(small.ShieldBoxCount(), 60u);
 }
 
+TEST_F(MapDrawer, CapacitiesBeyondReachAreRefused) {
+    CMapDrawer d;
+    EXPECT_EQ(d.Init(&detailed, &coarse, &junctions, &links, &lines, &painter, &style, 40, 40, 0x40000000u, 16),
+              MAP_ERR_NOMEM);
+    EXPECT_EQ(d.Init(&detailed, &coarse, &junctions, &links, &lines, &painter, &style, 40, 40, 1024, 0x20000000u),
+              MAP_ERR_NOMEM);
+    // A failed growth keeps the recorded capacity.
+    EXPECT_EQ(drawer.ReservePoints(UINT32_MAX - 5), 0);
+    EXPECT_EQ(drawer.PointCapacity(), MAP_DRAWER_POINTS);
+    EXPECT_EQ(drawer.ReservePoints(8), 1);
+}
+
 TEST_F(MapDrawer, PassesRunInOrderWithTheOverlaysAtTheirLevels) {
     std::vector<std::string> log;
     LoggingOverlay a(&log, "a"), b(&log, "b");
@@ -160,6 +172,29 @@ TEST_F(MapDrawer, NothingIsDrawnOutsideTheImage) {
             Draw(scale, view, Town(), 0, 30);
             EXPECT_TRUE(MarginUntouched()) << scale << " " << view;
         }
+}
+
+TEST_F(MapDrawer, SchemesAboveNightDrawLikeNightWithoutNamesOrLandUse) {
+    auto frame = [this](int32_t scheme, int* names, int* polygons) {
+        style.SetScheme(scheme);
+        painter.calls.clear();
+        Draw(5000, MAP_VIEW_PLAN, Town(-300, 150));
+        EXPECT_TRUE(MarginUntouched()) << scheme;
+        *names = *polygons = 0;
+        for (const auto& c : painter.calls) {
+            *names += c.what == "text" && (c.count == 9 || c.count == 11);  // "Kamo Park", "Shimo River"
+            *polygons += c.what == "polygon";
+        }
+    };
+    int nightNames, nightPolygons, names, polygons;
+    frame(MAP_SCHEME_NIGHT, &nightNames, &nightPolygons);
+    const Rgb565 nightBackground = Pixel(0, 0);
+    frame(2, &names, &polygons);
+    EXPECT_GT(nightNames, 0);
+    EXPECT_EQ(names, 0);
+    EXPECT_LT(polygons, nightPolygons);  // fields, parks and sand are gone
+    EXPECT_GT(polygons, 0);              // water and buildings stay
+    EXPECT_EQ(Pixel(0, 0), nightBackground);
 }
 
 TEST_F(MapDrawer, PlacedObjectsNeverOverlap) {

@@ -31,12 +31,7 @@ inline void textSymbolSize(int k, int* w, int* h) {
 }
 
 inline BitmapArcImage solidPicture(int32_t type, int w, int h, Rgb565 colour) {
-    BitmapArcImage image;
-    image.type = type;
-    image.width = w;
-    image.height = h;
-    image.pixels.assign(static_cast<size_t>(w) * h, colour);
-    return image;
+    return toolSolidImage(type, w, h, colour);
 }
 
 class RenderTest : public ::testing::Test {
