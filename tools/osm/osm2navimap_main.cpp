@@ -75,9 +75,9 @@ int main(int argc, char** argv) {
     options.input = files[0];
     options.output = files[1];
     if (!quiet) {
-        options.progress = [](uint64_t objects, double part) {
-            std::fprintf(stderr, "\rreading: %llu OSM objects, %3.0f%%", static_cast<unsigned long long>(objects),
-                         part * 100.0);
+        options.progress = [](const char* stage, uint64_t objects, double part) {
+            std::fprintf(stderr, "\r%-10s %llu OSM objects, %3.0f%% of the extract read", stage,
+                         static_cast<unsigned long long>(objects), part * 100.0);
             std::fflush(stderr);
         };
     }

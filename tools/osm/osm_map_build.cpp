@@ -404,7 +404,7 @@ public:
         if (!m_options.progress) return;
         const double size = static_cast<double>(m_reader->file_size());
         const double part = size > 0 ? static_cast<double>(m_reader->offset()) / size : 0.0;
-        m_options.progress(m_stats->Objects(), m_from + m_share * std::min(part, 1.0));
+        m_options.progress("reading", m_stats->Objects(), m_from + m_share * std::min(part, 1.0));
     }
 
 private:
@@ -662,6 +662,11 @@ private:
             if (a.level == 8) wards.push_back(&a);
         }
         const std::vector<MapPoint> box = {m_min, {m_max.x, m_min.y}, m_max, {m_min.x, m_max.y}};
+        // Section 14 names where a point lies, prefecture first.
+        std::vector<std::vector<MapPoint>> prefectureRings = {box};
+        for (const RawAdmin& a : m_raw.admins)
+            if (a.level == 4 && a.name == theOsmPrefectures[prefecture].name) prefectureRings = a.rings;
+        AddAdmin(theOsmPrefectures[prefecture].name, -1, prefectureRings);
         if (cities.empty() && wards.empty()) {
             if (path.empty()) path = {theOsmPrefectures[prefecture].name, theOsmPrefectures[prefecture].seat};
             int parent = prefecture;
@@ -672,7 +677,7 @@ private:
                                          : m_readings.Read(path[k]),
                                     parent, Centre()});
                 parent = static_cast<int>(s.places.size()) - 1;
-                AddAdmin(path[k], k == 1 ? -1 : static_cast<int>(m_out->map.adminAreas.size()) - 1, {box});
+                AddAdmin(path[k], static_cast<int>(m_out->map.adminAreas.size()) - 1, {box});
             }
             m_lowest.push_back({parent, {box}});
         } else {
@@ -682,11 +687,11 @@ private:
                 s.places.push_back({cut(osmUtf16(c->name), 255), m_readings.Read(c->name, c->reading), prefecture,
                                     CentreOf(c->rings)});
                 cityPlace.push_back(static_cast<int>(s.places.size()) - 1);
-                AddAdmin(c->name, -1, c->rings);
+                AddAdmin(c->name, 0, c->rings);
                 m_cityAdmin.push_back(static_cast<int>(m_out->map.adminAreas.size()) - 1);
             }
             for (const RawAdmin* w : wards) {
-                int parent = prefecture, admin = -1;
+                int parent = prefecture, admin = 0;
                 for (size_t c = 0; c < cities.size(); ++c)
                     if (Inside(cities[c]->rings, CentreOf(w->rings))) {
                         parent = cityPlace[c];
@@ -856,6 +861,7 @@ bool osmBuildMap(const OsmConvertOptions& options, OsmMap* out, OsmStats* stats,
     }
     out->name = options.name.empty() ? stemOf(options.input) : options.name;
     if (out->name.size() > 20) out->name.resize(20);
+    if (options.progress) options.progress("describing", stats->Objects(), 1.0);
     CDescriber describer(options, raw, readings, out, stats);
     if (!describer.Run(error)) return false;
     stats->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -866,6 +872,7 @@ bool osmConvert(const OsmConvertOptions& options, OsmStats* stats, std::string* 
     const auto start = std::chrono::steady_clock::now();
     OsmMap m;
     if (!osmBuildMap(options, &m, stats, error)) return false;
+    if (options.progress) options.progress("writing", stats->Objects(), 1.0);
     CMapArchiveWriter writer;
     writer.SetName(m.name);
     writer.SetEdition(m.edition.empty() ? "OpenStreetMap" : m.edition);

@@ -33,9 +33,9 @@ struct OsmConvertOptions {
     // nearest and its seat (see docs/map_from_osm.md).
     std::string place;
     std::string dictionary;  // MeCab dictionary folder; empty: IPAdic of Debian
-    // Called now and then while the extract is read: objects so far, and
-    // the part of the input read (0 to 1).
-    std::function<void(uint64_t objects, double part)> progress;
+    // Called now and then: the stage ("reading", "describing", "writing"),
+    // the OSM objects read so far and the part of the input read (0 to 1).
+    std::function<void(const char* stage, uint64_t objects, double part)> progress;
 };
 
 // What one road link of the description came from, in link order: the
