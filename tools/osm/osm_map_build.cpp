@@ -459,6 +459,38 @@ std::vector<MapPoint> withoutRepeats(const std::vector<MapPoint>& in) {
     return out;
 }
 
+// Douglas-Peucker: the points that keep the line within tolerance units.
+std::vector<MapPoint> simplified(const std::vector<MapPoint>& in, double tolerance) {
+    if (in.size() < 3) return in;
+    std::vector<bool> keep(in.size(), false);
+    keep.front() = keep.back() = true;
+    std::vector<std::pair<size_t, size_t>> spans = {{0, in.size() - 1}};
+    while (!spans.empty()) {
+        const auto [a, b] = spans.back();
+        spans.pop_back();
+        const double dx = in[b].x - in[a].x, dy = in[b].y - in[a].y, length = std::hypot(dx, dy);
+        double worst = -1;
+        size_t at = a;
+        for (size_t i = a + 1; i < b; ++i) {
+            const double px = in[i].x - in[a].x, py = in[i].y - in[a].y;
+            const double d = length > 0 ? std::fabs(px * dy - py * dx) / length : std::hypot(px, py);
+            if (d > worst) {
+                worst = d;
+                at = i;
+            }
+        }
+        if (worst > tolerance) {
+            keep[at] = true;
+            spans.push_back({a, at});
+            spans.push_back({at, b});
+        }
+    }
+    std::vector<MapPoint> out;
+    for (size_t i = 0; i < in.size(); ++i)
+        if (keep[i]) out.push_back(in[i]);
+    return out;
+}
+
 std::u16string cut(std::u16string s, size_t n) {
     if (s.size() > n) s.resize(n);
     return s;
@@ -569,10 +601,14 @@ private:
             // Coarse road lines for the scales above the network.
             if (r.cls->group >= 0) {
                 const std::vector<MapPoint> pts = withoutRepeats(r.points);
-                if (pts.size() >= 2)
-                    for (int level = 1; level <= 4 - r.cls->group; ++level)
-                        map.lines.push_back(MapDescLine{static_cast<uint8_t>(level), static_cast<uint8_t>(r.cls->group),
-                                                        static_cast<uint8_t>(r.cls->cls << 4), pts});
+                // A level's points are rounded to its step (5^level units)
+                // anyway: finer detail would only fill its tiles.
+                double step = 1;
+                for (int level = 1; level <= 4 - r.cls->group && pts.size() >= 2; ++level) {
+                    step *= 5;
+                    map.lines.push_back(MapDescLine{static_cast<uint8_t>(level), static_cast<uint8_t>(r.cls->group),
+                                                    static_cast<uint8_t>(r.cls->cls << 4), simplified(pts, step)});
+                }
             }
             if (!r.name.empty()) {
                 MapDescName n;
