@@ -10,6 +10,7 @@
 #include <osmium/visitor.hpp>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -513,7 +514,9 @@ public:
         }
         Extent();
         Roads();
+        FitRoadsToTiles();
         Features();
+        FitFeaturesToTiles();
         if (!Places(error)) return false;
         Streets();
         Pois();
@@ -619,6 +622,126 @@ private:
                 map.detailed.names.push_back(std::move(n));
             }
         }
+    }
+
+    static int64_t CellKey(MapPoint p) {
+        const auto size = static_cast<int32_t>(MAP_TILE_CELL_UNITS);
+        return static_cast<int64_t>(p.x / size) << 32 | static_cast<uint32_t>(p.y / size);
+    }
+
+    // The base cells a polyline's points lie in, each once.
+    static std::vector<int64_t> CellsOf(const std::vector<MapPoint>& points) {
+        std::vector<int64_t> cells;
+        for (const MapPoint& p : points) cells.push_back(CellKey(p));
+        std::sort(cells.begin(), cells.end());
+        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+        return cells;
+    }
+
+    // A base tile numbers its links in 14 bits and counts a level's shape
+    // points in 16; dense city centres of a large extract can hold more.
+    // There the least important levels (paths first) give way, so the map
+    // is still written. The budgets leave room for the pieces and border
+    // junctions that cutting at tile borders adds.
+    void FitRoadsToTiles() {
+        constexpr int64_t kRoom = 12000, kShapePoints = 50000;
+        constexpr int kLinks = MAP_ROAD_LEVELS, kJunctions = MAP_ROAD_LEVELS + 1;
+        MapDescription& map = m_out->map;
+        std::vector<std::vector<int64_t>> cellsOf(map.links.size());
+        std::unordered_map<int64_t, std::vector<int>> linksIn;
+        // Per cell: shape points per level, links, junctions.
+        std::unordered_map<int64_t, std::array<int64_t, MAP_ROAD_LEVELS + 2>> count;
+        std::vector<int> uses(map.junctions.size(), 0);
+        auto points = [&](int i) {
+            std::vector<MapPoint> p = {map.junctions[map.links[i].from].at};
+            p.insert(p.end(), map.links[i].shape.begin(), map.links[i].shape.end());
+            p.push_back(map.junctions[map.links[i].to].at);
+            return p;
+        };
+        auto add = [&](int i, int sign) {
+            const MapDescLink& l = map.links[i];
+            for (int64_t c : cellsOf[i]) {
+                auto& n = count[c];
+                n[kLinks] += sign;
+                n[l.level] += sign * static_cast<int64_t>(l.shape.size() + 2);
+            }
+            for (int j : {l.from, l.to}) {
+                if (sign > 0 && uses[j]++ == 0) ++count[CellKey(map.junctions[j].at)][kJunctions];
+                if (sign < 0 && --uses[j] == 0) --count[CellKey(map.junctions[j].at)][kJunctions];
+            }
+        };
+        for (size_t i = 0; i < map.links.size(); ++i) {
+            cellsOf[i] = CellsOf(points(static_cast<int>(i)));
+            for (int64_t c : cellsOf[i]) linksIn[c].push_back(static_cast<int>(i));
+            add(static_cast<int>(i), 1);
+        }
+        auto over = [&](int64_t c) {
+            const auto& n = count[c];
+            if (n[kLinks] > kRoom || n[kJunctions] > kRoom) return true;
+            for (int l = 0; l < MAP_ROAD_LEVELS; ++l)
+                if (n[l] > kShapePoints) return true;
+            return false;
+        };
+        std::vector<bool> dropped(map.links.size(), false);
+        for (auto& [cell, members] : linksIn) {
+            for (int level = MAP_ROAD_LEVELS - 1; level > 0 && over(cell); --level)
+                for (int i : members) {
+                    if (dropped[i] || map.links[i].level != level) continue;
+                    dropped[i] = true;
+                    add(i, -1);
+                    ++m_stats->droppedLinks;
+                    if (!over(cell)) break;
+                }
+        }
+        if (std::find(dropped.begin(), dropped.end(), true) == dropped.end()) return;
+        // Keep the links left and the junctions they use, in order.
+        std::vector<int> junctionOf(map.junctions.size(), -1);
+        std::vector<MapDescJunction> junctions;
+        std::vector<MapDescLink> links;
+        std::vector<OsmLinkSource> sources;
+        auto keep = [&](int j) {
+            if (junctionOf[j] < 0) {
+                junctionOf[j] = static_cast<int>(junctions.size());
+                junctions.push_back(map.junctions[j]);
+            }
+            return junctionOf[j];
+        };
+        for (size_t i = 0; i < map.links.size(); ++i) {
+            if (dropped[i]) continue;
+            MapDescLink l = std::move(map.links[i]);
+            l.from = keep(l.from);
+            l.to = keep(l.to);
+            links.push_back(std::move(l));
+            sources.push_back(std::move(m_out->linkSources[i]));
+        }
+        map.junctions = std::move(junctions);
+        map.links = std::move(links);
+        m_out->linkSources = std::move(sources);
+    }
+
+    // A feature tile lists at most 65535 records of a kind: buildings give
+    // way first where a dense centre holds more.
+    void FitFeaturesToTiles() {
+        constexpr int64_t kRecords = 60000;
+        std::vector<MapDescShape>& shapes = m_out->map.detailed.shapes;
+        std::unordered_map<int64_t, int64_t> count;
+        std::vector<std::vector<int64_t>> cellsOf(shapes.size());
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            cellsOf[i] = CellsOf(shapes[i].points);
+            for (int64_t c : cellsOf[i]) ++count[c];
+        }
+        std::vector<MapDescShape> kept;
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            bool full = false;
+            for (int64_t c : cellsOf[i]) full = full || count[c] > kRecords;
+            if (full && shapes[i].cls == kShapeBuilding) {
+                for (int64_t c : cellsOf[i]) --count[c];
+                ++m_stats->droppedFeatures;
+                continue;
+            }
+            kept.push_back(std::move(shapes[i]));
+        }
+        shapes = std::move(kept);
     }
 
     void Features() {

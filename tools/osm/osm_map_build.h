@@ -51,7 +51,10 @@ struct OsmLinkSource {
 struct OsmStats {
     uint64_t nodes = 0, ways = 0, relations = 0;
     uint64_t roads = 0, links = 0, junctions = 0, features = 0, pois = 0, streets = 0, places = 0;
-    uint64_t droppedLinks = 0;  // at a junction that already had 14 links
+    // Left out where the format has no room: links at a junction of 14
+    // links or in a base tile beyond its budget (paths first), buildings in
+    // a feature tile of too many records.
+    uint64_t droppedLinks = 0, droppedFeatures = 0;
     double seconds = 0;         // reading and describing, writing included in osmConvert
     uint64_t Objects() const { return nodes + ways + relations; }
 };

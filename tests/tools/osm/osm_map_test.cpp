@@ -6,6 +6,7 @@
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -339,6 +340,53 @@ TEST(OsmMap, DamagedExtractsGiveAClearErrorAndNoArchive) {
         EXPECT_FALSE(std::filesystem::exists(o.output + ".part"));
         EXPECT_FALSE(std::filesystem::exists(osmAttributionPath(o.output)));
     }
+    removeTree(dir);
+}
+
+TEST(OsmMap, ADenseTileKeepsItsMainRoadsAndDropsPathsBeyondItsRoom) {
+    // 12500 separate footways and one primary road in one base tile: more
+    // junctions than a tile numbers (two per footway), with room left for
+    // the border junctions the writers add.
+    std::string xml = "<?xml version='1.0'?>\n<osm version='0.6'>\n";
+    int64_t node = 1;
+    auto addNode = [&](double lon, double lat) {
+        xml += "<node id='" + std::to_string(node) + "' lat='" + std::to_string(lat) + "' lon='" + std::to_string(lon) +
+               "'/>\n";
+        return node++;
+    };
+    std::string ways;
+    int64_t way = 1;
+    for (int i = 0; i < 12500; ++i) {
+        const double lon = 135.725 + (i % 125) * 0.0002, lat = 34.965 + (i / 125) * 0.0002;
+        const int64_t a = addNode(lon, lat), b = addNode(lon + 0.0001, lat);
+        ways += "<way id='" + std::to_string(way++) + "'><nd ref='" + std::to_string(a) + "'/><nd ref='" +
+                std::to_string(b) + "'/><tag k='highway' v='footway'/></way>\n";
+    }
+    const int64_t a = addNode(135.726, 34.9655), b = addNode(135.749, 34.9655);
+    const int64_t primary = way;
+    ways += "<way id='" + std::to_string(primary) + "'><nd ref='" + std::to_string(a) + "'/><nd ref='" +
+            std::to_string(b) + "'/><tag k='highway' v='primary'/><tag k='name' v='大通'/></way>\n";
+    xml += ways + "</osm>\n";
+    const std::string dir = makeTempDir("osm");
+    std::ofstream(dir + "/dense.osm") << xml;
+
+    OsmConvertOptions o;
+    o.input = dir + "/dense.osm";
+    o.output = dir + "/navimap.zfs";
+    OsmMap m;
+    OsmStats stats;
+    std::string error;
+    ASSERT_TRUE(osmBuildMap(o, &m, &stats, &error)) << error;
+    EXPECT_GT(stats.droppedLinks, 6000u);
+    EXPECT_LT(stats.droppedLinks, 7000u);
+    EXPECT_EQ(m.map.links.size(), m.linkSources.size());
+    EXPECT_TRUE(std::any_of(m.linkSources.begin(), m.linkSources.end(),
+                            [&](const OsmLinkSource& s) { return s.way == primary; }));
+    for (const MapDescLink& l : m.map.links) {
+        ASSERT_LT(static_cast<size_t>(l.from), m.map.junctions.size());
+        ASSERT_LT(static_cast<size_t>(l.to), m.map.junctions.size());
+    }
+    EXPECT_TRUE(osmConvert(o, &stats, &error)) << error;
     removeTree(dir);
 }
 
