@@ -1019,7 +1019,17 @@ bool osmBuildMap(const OsmConvertOptions& options, OsmMap* out, OsmStats* stats,
         return false;
     }
     out->name = options.name.empty() ? stemOf(options.input) : options.name;
-    if (out->name.size() > 20) out->name.resize(20);
+    if (out->name.size() > 20) {
+        out->name.resize(20);
+        // Not half a character at the end.
+        size_t start = out->name.size();
+        while (start > 0 && (static_cast<uint8_t>(out->name[start - 1]) & 0xC0) == 0x80) --start;
+        if (start > 0 && static_cast<uint8_t>(out->name[start - 1]) >= 0xC0) {
+            const auto lead = static_cast<uint8_t>(out->name[start - 1]);
+            const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            if (out->name.size() - (start - 1) < need) out->name.resize(start - 1);
+        }
+    }
     if (options.progress) options.progress("describing", stats->Objects(), 1.0);
     CDescriber describer(options, raw, readings, out, stats);
     if (!describer.Run(error)) return false;

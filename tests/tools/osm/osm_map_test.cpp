@@ -340,6 +340,16 @@ TEST(OsmMap, DamagedExtractsGiveAClearErrorAndNoArchive) {
         EXPECT_FALSE(std::filesystem::exists(o.output + ".part"));
         EXPECT_FALSE(std::filesystem::exists(osmAttributionPath(o.output)));
     }
+    // A dictionary that is not there is named, and nothing is written.
+    OsmConvertOptions o;
+    o.input = kyoto();
+    o.output = dir + "/navimap.zfs";
+    o.dictionary = dir + "/no-dictionary";
+    OsmStats stats;
+    std::string error;
+    EXPECT_FALSE(osmConvert(o, &stats, &error));
+    EXPECT_NE(error.find("MeCab dictionary"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(o.output));
     removeTree(dir);
 }
 
