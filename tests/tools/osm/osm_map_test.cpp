@@ -353,6 +353,125 @@ TEST(OsmMap, DamagedExtractsGiveAClearErrorAndNoArchive) {
     removeTree(dir);
 }
 
+// Writes an XML extract of two-node ways side by side, each way's tags
+// given, plus points of interest, and describes it.
+bool describeWays(const std::vector<std::string>& wayTags, const std::vector<std::string>& poiTags, OsmMap* m,
+                  std::string* error) {
+    std::string xml = "<?xml version='1.0'?>\n<osm version='0.6'>\n";
+    std::string ways;
+    for (size_t i = 0; i < wayTags.size(); ++i) {
+        const double lat = 34.97 + 0.001 * static_cast<double>(i);
+        xml += "<node id='" + std::to_string(2 * i + 1) + "' lat='" + std::to_string(lat) + "' lon='135.730'/>\n";
+        xml += "<node id='" + std::to_string(2 * i + 2) + "' lat='" + std::to_string(lat) + "' lon='135.731'/>\n";
+        ways += "<way id='" + std::to_string(i + 1) + "'><nd ref='" + std::to_string(2 * i + 1) + "'/><nd ref='" +
+                std::to_string(2 * i + 2) + "'/>" + wayTags[i] + "</way>\n";
+    }
+    for (size_t i = 0; i < poiTags.size(); ++i)
+        xml += "<node id='" + std::to_string(1000 + i) + "' lat='34.969' lon='" + std::to_string(135.73 + 0.0005 * i) +
+               "'>" + poiTags[i] + "</node>\n";
+    xml += ways + "</osm>\n";
+    const std::string dir = makeTempDir("osm");
+    std::ofstream(dir + "/ways.osm") << xml;
+    OsmConvertOptions o;
+    o.input = dir + "/ways.osm";
+    o.place = "京都府/京都市";
+    OsmStats stats;
+    const bool ok = osmBuildMap(o, m, &stats, error);
+    removeTree(dir);
+    return ok;
+}
+
+std::string tags(std::initializer_list<std::pair<const char*, const char*>> kv) {
+    std::string out;
+    for (const auto& [k, v] : kv) out += std::string("<tag k='") + k + "' v='" + v + "'/>";
+    return out;
+}
+
+TEST(OsmMap, WayTagsGiveClassDirectionAndRouteNumber) {
+    struct Case {
+        std::string tags;
+        uint8_t cls, level;
+        uint16_t directions;
+        bool reversed;  // the link runs from the way's last node to its first
+        int route;
+    };
+    const uint16_t both = MAP_LINK_DIRECTIONS, one = MAP_LINK_FORWARD;
+    const std::vector<Case> cases = {
+        {tags({{"highway", "residential"}}), 8, 2, both, false, -1},
+        {tags({{"highway", "residential"}, {"oneway", "yes"}}), 8, 2, one, false, -1},
+        {tags({{"highway", "residential"}, {"oneway", "-1"}}), 8, 2, one, true, -1},
+        {tags({{"highway", "secondary"}, {"oneway", "yes"}, {"oneway:bicycle", "no"}}), 6, 1, both, false, -1},
+        {tags({{"highway", "tertiary"}, {"junction", "roundabout"}}), 7, 1, one, false, -1},
+        {tags({{"highway", "motorway"}, {"ref", "1;9"}}), 1, 0, one, false, 1},
+        {tags({{"highway", "motorway"}, {"oneway", "no"}}), 1, 0, both, false, -1},
+        {tags({{"highway", "primary"}, {"ref", "367"}}), 4, 0, both, false, 367},
+        {tags({{"highway", "trunk"}, {"ref", "E1"}}), 3, 0, both, false, 1},
+        {tags({{"highway", "footway"}}), 0, 4, both, false, -1},
+        {tags({{"highway", "service"}}), 9, 3, both, false, -1},
+    };
+    std::vector<std::string> wayTags;
+    for (const Case& c : cases) wayTags.push_back(c.tags);
+    wayTags.push_back(tags({{"highway", "pedestrian"}, {"area", "yes"}}));  // a square, not a road
+    wayTags.push_back(tags({{"railway", "rail"}}));
+    OsmMap m;
+    std::string error;
+    ASSERT_TRUE(describeWays(wayTags, {}, &m, &error)) << error;
+    ASSERT_EQ(m.map.links.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].tags);
+        const MapDescLink& l = m.map.links[i];
+        EXPECT_EQ(m.linkSources[i].way, static_cast<int64_t>(i + 1));
+        EXPECT_EQ(l.cls, cases[i].cls);
+        EXPECT_EQ(l.level, cases[i].level);
+        EXPECT_EQ(l.directions, cases[i].directions);
+        EXPECT_EQ(l.route, cases[i].route);
+        EXPECT_EQ(m.linkSources[i].reversed, cases[i].reversed);
+        // The way runs west to east: a reversed link starts in the east.
+        const bool startsEast = m.map.junctions[l.from].at.x > m.map.junctions[l.to].at.x;
+        EXPECT_EQ(startsEast, cases[i].reversed);
+    }
+}
+
+TEST(OsmMap, PointTagsGiveGenrePhoneAndNames) {
+    struct Case {
+        std::string tags;
+        uint16_t genreCode;  // 0: not a point of interest
+        std::u16string phone;
+        std::vector<std::u16string> names;  // by field 0, 1 (address), 2 (English)
+    };
+    const std::vector<Case> cases = {
+        {tags({{"amenity", "cafe"}, {"name", "喫茶"}, {"phone", "+81-75-123-4567"}}), 53, u"075-123-4567", {u"喫茶"}},
+        {tags({{"amenity", "restaurant"}, {"name", "食堂"}, {"phone", "81 753518228"}}), 52, u"0753518228", {u"食堂"}},
+        {tags({{"shop", "bakery"}, {"name", "パン屋"}, {"phone", "075-1234-5678-9999-0000"}}), 64, u"", {u"パン屋"}},
+        {tags({{"tourism", "hotel"}, {"name", "宿"}, {"name:en", "Inn"}, {"addr:street", "烏丸通"},
+               {"addr:housenumber", "307"}}),
+         69, u"", {u"宿", u"烏丸通 307", u"Inn"}},
+        {tags({{"amenity", "bench"}, {"name", "ベンチ"}}), 120, u"", {u"ベンチ"}},
+        {tags({{"amenity", "cafe"}}), 0, u"", {}},  // no name: no point
+        {tags({{"name", "名前だけ"}}), 0, u"", {}},  // no genre
+    };
+    std::vector<std::string> poiTags;
+    for (const Case& c : cases) poiTags.push_back(c.tags);
+    OsmMap m;
+    std::string error;
+    ASSERT_TRUE(describeWays({tags({{"highway", "residential"}})}, poiTags, &m, &error)) << error;
+    size_t next = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tags);
+        if (c.genreCode == 0) continue;
+        ASSERT_LT(next, m.search.pois.size());
+        const MapSearchPoi& p = m.search.pois[next++];
+        EXPECT_EQ(m.search.genres[static_cast<size_t>(p.genre)].code, c.genreCode);
+        EXPECT_EQ(p.phone, c.phone);
+        ASSERT_EQ(p.names.size(), c.names.size());
+        for (size_t k = 0; k < p.names.size(); ++k) {
+            EXPECT_EQ(p.names[k].name, c.names[k]);
+            EXPECT_FALSE(p.names[k].reading.empty());
+        }
+    }
+    EXPECT_EQ(next, m.search.pois.size());
+}
+
 TEST(OsmMap, ADenseTileKeepsItsMainRoadsAndDropsPathsBeyondItsRoom) {
     // 12500 separate footways and one primary road in one base tile: more
     // junctions than a tile numbers (two per footway), with room left for
