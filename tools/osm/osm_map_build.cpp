@@ -725,29 +725,30 @@ private:
         constexpr int64_t kRecords = 60000;
         std::vector<MapDescShape>& shapes = m_out->map.detailed.shapes;
         std::unordered_map<int64_t, int64_t> count;
-        std::vector<std::vector<int64_t>> cellsOf(shapes.size());
-        for (size_t i = 0; i < shapes.size(); ++i) {
-            cellsOf[i] = CellsOf(shapes[i].points);
-            for (int64_t c : cellsOf[i]) ++count[c];
-        }
+        for (const MapDescShape& shape : shapes)
+            for (int64_t c : CellsOf(shape.points)) ++count[c];
+        if (std::none_of(count.begin(), count.end(), [](const auto& c) { return c.second > kRecords; })) return;
         std::vector<MapDescShape> kept;
-        for (size_t i = 0; i < shapes.size(); ++i) {
-            bool full = false;
-            for (int64_t c : cellsOf[i]) full = full || count[c] > kRecords;
-            if (full && shapes[i].cls == kShapeBuilding) {
-                for (int64_t c : cellsOf[i]) --count[c];
+        for (MapDescShape& shape : shapes) {
+            const std::vector<int64_t> cells = CellsOf(shape.points);
+            const bool full = std::any_of(cells.begin(), cells.end(), [&](int64_t c) { return count[c] > kRecords; });
+            if (full && shape.cls == kShapeBuilding) {
+                for (int64_t c : cells) --count[c];
                 ++m_stats->droppedFeatures;
                 continue;
             }
-            kept.push_back(std::move(shapes[i]));
+            kept.push_back(std::move(shape));
         }
         shapes = std::move(kept);
     }
 
     void Features() {
+        // The raw outlines are let go as they are described: on a large
+        // extract they are most of what the reading kept.
         MapDescription& map = m_out->map;
-        for (const RawPolygon& p : m_raw.polygons) {
+        for (RawPolygon& p : m_raw.polygons) {
             std::vector<MapPoint> ring = withoutRepeats(p.ring);
+            std::vector<MapPoint>().swap(p.ring);
             if (ring.size() < 3) continue;
             ++m_stats->features;
             if (p.land >= 0) map.detailed.areas.push_back(MapDescArea{0, static_cast<uint8_t>(p.land), ring});
@@ -756,25 +757,28 @@ private:
             s.level = 0;
             s.cls = static_cast<uint8_t>(p.cls);
             s.polygon = true;
-            s.points = ring;
-            map.detailed.shapes.push_back(s);
+            s.points = std::move(ring);
             // Water and green stay on the overview; buildings do not.
             if (p.cls == kShapeWater || p.cls == kShapeGreen) {
-                s.level = 1;
-                map.coarse.shapes.push_back(std::move(s));
+                MapDescShape coarse = s;
+                coarse.level = 1;
+                map.coarse.shapes.push_back(std::move(coarse));
             }
+            map.detailed.shapes.push_back(std::move(s));
         }
+        std::vector<RawPolygon>().swap(m_raw.polygons);
         for (const RawLine& l : m_raw.lines) {
             std::vector<MapPoint> pts = withoutRepeats(l.points);
             if (pts.size() < 2) continue;
             ++m_stats->features;
             MapDescShape s;
-            s.level = 0;
+            s.level = 1;
             s.cls = l.cls;
             s.points = pts;
-            map.detailed.shapes.push_back(s);
-            s.level = 1;
-            map.coarse.shapes.push_back(std::move(s));
+            map.coarse.shapes.push_back(s);
+            s.level = 0;
+            s.points = std::move(pts);
+            map.detailed.shapes.push_back(std::move(s));
         }
     }
 
