@@ -97,10 +97,12 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(stats.links), static_cast<unsigned long long>(stats.junctions),
                 static_cast<unsigned long long>(stats.features), static_cast<unsigned long long>(stats.streets),
                 static_cast<unsigned long long>(stats.pois));
-    if (stats.droppedLinks > 0 || stats.droppedFeatures > 0)
-        std::printf("left out where a tile or junction had no room: %llu road links, %llu buildings\n",
+    if (stats.droppedLinks > 0 || stats.droppedFeatures > 0 || stats.droppedLines > 0)
+        std::printf("left out where a tile or junction had no room: %llu road links, %llu buildings, "
+                    "%llu coarse road lines\n",
                     static_cast<unsigned long long>(stats.droppedLinks),
-                    static_cast<unsigned long long>(stats.droppedFeatures));
+                    static_cast<unsigned long long>(stats.droppedFeatures),
+                    static_cast<unsigned long long>(stats.droppedLines));
     std::printf("converted %llu OSM objects in %.2f s (%.0f objects/s)\n",
                 static_cast<unsigned long long>(stats.Objects()), stats.seconds, rate);
     return 0;

@@ -517,6 +517,7 @@ public:
         FitRoadsToTiles();
         Features();
         FitFeaturesToTiles();
+        FitLinesToTiles();
         if (!Places(error)) return false;
         Streets();
         Pois();
@@ -647,7 +648,8 @@ private:
         constexpr int64_t kRoom = 12000, kShapePoints = 50000;
         constexpr int kLinks = MAP_ROAD_LEVELS, kJunctions = MAP_ROAD_LEVELS + 1;
         MapDescription& map = m_out->map;
-        std::vector<std::vector<int64_t>> cellsOf(map.links.size());
+        // Per link the cells its points lie in, with the points in each.
+        std::vector<std::vector<std::pair<int64_t, int64_t>>> cellsOf(map.links.size());
         std::unordered_map<int64_t, std::vector<int>> linksIn;
         // Per cell: shape points per level, links, junctions.
         std::unordered_map<int64_t, std::array<int64_t, MAP_ROAD_LEVELS + 2>> count;
@@ -660,10 +662,10 @@ private:
         };
         auto add = [&](int i, int sign) {
             const MapDescLink& l = map.links[i];
-            for (int64_t c : cellsOf[i]) {
+            for (const auto& [c, points] : cellsOf[i]) {
                 auto& n = count[c];
                 n[kLinks] += sign;
-                n[l.level] += sign * static_cast<int64_t>(l.shape.size() + 2);
+                n[l.level] += sign * (points + 2);  // a piece's ends
             }
             for (int j : {l.from, l.to}) {
                 if (sign > 0 && uses[j]++ == 0) ++count[CellKey(map.junctions[j].at)][kJunctions];
@@ -671,8 +673,16 @@ private:
             }
         };
         for (size_t i = 0; i < map.links.size(); ++i) {
-            cellsOf[i] = CellsOf(points(static_cast<int>(i)));
-            for (int64_t c : cellsOf[i]) linksIn[c].push_back(static_cast<int>(i));
+            std::vector<int64_t> keys;
+            for (const MapPoint& p : points(static_cast<int>(i))) keys.push_back(CellKey(p));
+            std::sort(keys.begin(), keys.end());
+            for (size_t k = 0; k < keys.size();) {
+                size_t e = k;
+                while (e < keys.size() && keys[e] == keys[k]) ++e;
+                cellsOf[i].push_back({keys[k], static_cast<int64_t>(e - k)});
+                linksIn[keys[k]].push_back(static_cast<int>(i));
+                k = e;
+            }
             add(static_cast<int>(i), 1);
         }
         auto over = [&](int64_t c) {
@@ -740,6 +750,44 @@ private:
             kept.push_back(std::move(shape));
         }
         shapes = std::move(kept);
+    }
+
+    // A line tile holds at most 65535 points: where the major roads of a
+    // large city fill one at a coarse level, the less important groups
+    // give way at that level (the network still has them at level 0).
+    void FitLinesToTiles() {
+        constexpr int64_t kPoints = 60000;
+        std::vector<MapDescLine>& lines = m_out->map.lines;
+        std::vector<bool> dropped(lines.size(), false);
+        int64_t size = MAP_TILE_CELL_UNITS;
+        for (int level = 1; level < MAP_TILE_LEVELS; ++level) {
+            size *= 5;
+            auto cellsOf = [&](const MapDescLine& l) {
+                std::vector<int64_t> cells;
+                for (const MapPoint& p : l.points) cells.push_back((p.x / size) << 32 | (p.y / size));
+                std::sort(cells.begin(), cells.end());
+                cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+                return cells;
+            };
+            std::unordered_map<int64_t, int64_t> count;
+            for (const MapDescLine& l : lines)
+                if (l.level == level)
+                    for (int64_t c : cellsOf(l)) count[c] += static_cast<int64_t>(l.points.size()) + 1;
+            for (int group = 3; group > 0; --group)
+                for (size_t i = 0; i < lines.size(); ++i) {
+                    if (lines[i].level != level || lines[i].group != group) continue;
+                    const std::vector<int64_t> cells = cellsOf(lines[i]);
+                    if (std::none_of(cells.begin(), cells.end(), [&](int64_t c) { return count[c] > kPoints; }))
+                        continue;
+                    dropped[i] = true;
+                    ++m_stats->droppedLines;
+                    for (int64_t c : cells) count[c] -= static_cast<int64_t>(lines[i].points.size()) + 1;
+                }
+        }
+        std::vector<MapDescLine> kept;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!dropped[i]) kept.push_back(std::move(lines[i]));
+        lines = std::move(kept);
     }
 
     void Features() {

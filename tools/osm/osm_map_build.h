@@ -53,8 +53,9 @@ struct OsmStats {
     uint64_t roads = 0, links = 0, junctions = 0, features = 0, pois = 0, streets = 0, places = 0;
     // Left out where the format has no room: links at a junction of 14
     // links or in a base tile beyond its budget (paths first), buildings in
-    // a feature tile of too many records.
-    uint64_t droppedLinks = 0, droppedFeatures = 0;
+    // a feature tile of too many records, coarse road lines of the less
+    // important groups in a full line tile.
+    uint64_t droppedLinks = 0, droppedFeatures = 0, droppedLines = 0;
     double seconds = 0;         // reading and describing, writing included in osmConvert
     uint64_t Objects() const { return nodes + ways + relations; }
 };

@@ -519,6 +519,39 @@ TEST(OsmMap, ADenseTileKeepsItsMainRoadsAndDropsPathsBeyondItsRoom) {
     removeTree(dir);
 }
 
+TEST(OsmMap, AFullCoarseLineTileDropsItsLessImportantRoads) {
+    // Ten winding secondary roads of 8000 nodes: more points than a line
+    // tile of level 1 holds, even simplified to its 5-unit step; the
+    // network at level 0 keeps every link.
+    std::string xml = "<?xml version='1.0'?>\n<osm version='0.6'>\n", ways;
+    int64_t node = 1;
+    for (int w = 0; w < 10; ++w) {
+        ways += "<way id='" + std::to_string(w + 1) + "'>";
+        for (int i = 0; i < 8000; ++i, ++node) {
+            const double lon = 135.71 + i * 0.00001, lat = 34.97 + w * 0.001 + (i % 2 ? 0.0002 : 0.0);
+            xml += "<node id='" + std::to_string(node) + "' lat='" + std::to_string(lat) + "' lon='" +
+                   std::to_string(lon) + "'/>\n";
+            ways += "<nd ref='" + std::to_string(node) + "'/>";
+        }
+        ways += "<tag k='highway' v='secondary'/></way>\n";
+    }
+    xml += ways + "</osm>\n";
+    const std::string dir = makeTempDir("osm");
+    std::ofstream(dir + "/winding.osm") << xml;
+    OsmConvertOptions o;
+    o.input = dir + "/winding.osm";
+    o.output = dir + "/navimap.zfs";
+    o.place = "京都府/京都市";
+    OsmStats stats;
+    std::string error;
+    EXPECT_TRUE(osmConvert(o, &stats, &error)) << error;
+    EXPECT_GT(stats.droppedLines, 0u);
+    EXPECT_LT(stats.droppedLines, 10u);
+    EXPECT_EQ(stats.droppedLinks, 0u);
+    EXPECT_EQ(stats.links, 10u);
+    removeTree(dir);
+}
+
 TEST(OsmMap, TheAttributionLiesBesideTheArchive) {
     KyotoArchive k;
     ASSERT_TRUE(k.Build());
