@@ -8,6 +8,12 @@ function(tq_module target)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # A program's entry point (<name>_main.cpp) belongs to its executable.
   list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$")
+  # A subfolder with a CMakeLists.txt of its own is a module of its own.
+  file(GLOB_RECURSE subs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(sub ${subs})
+    get_filename_component(dir ${sub} DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/")
+  endforeach()
   if(srcs)
     if(M_SHARED)
       add_library(${target} SHARED ${srcs})
