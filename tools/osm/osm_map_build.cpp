@@ -799,7 +799,7 @@ private:
             std::vector<MapPoint>().swap(p.ring);
             if (ring.size() < 3) continue;
             ++m_stats->features;
-            if (p.land >= 0) map.detailed.areas.push_back(MapDescArea{0, static_cast<uint8_t>(p.land), ring});
+            if (p.land >= 0) map.detailed.areas.push_back(MapDescArea{0, static_cast<uint8_t>(p.land), ring, {}});
             if (p.cls < 0) continue;
             MapDescShape s;
             s.level = 0;
