@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -400,9 +401,26 @@ bool hostSerialLoadCapture(const std::string& hostPath, std::string* stream) {
     return true;
 }
 
+// What the port is for this program: SERIAL_<PORT>_<PROGRAM> (the
+// executable's name in upper case) before SERIAL_<PORT>, so one device root
+// can replay a ride to the cycling program and a walk to the golf program
+// on the same port.
+static std::string portTarget(const std::string& key) {
+    if (key.empty()) return std::string();
+    // The built executable's own name: programs start through links named
+    // as on the device ("TREVANO.exe").
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string program = n > 0 ? std::string(self, static_cast<size_t>(n)) : program_invocation_short_name;
+    program = program.substr(program.find_last_of('/') + 1);
+    for (char& c : program) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string own = hostSetting(("SERIAL_" + key + "_" + program).c_str(), "");
+    return own.empty() ? hostSetting(("SERIAL_" + key).c_str(), "") : own;
+}
+
 HostSerial hostSerialOpen(const char16_t* portName) {
     std::string key = portKey(portName);
-    std::string target = key.empty() ? std::string() : hostSetting(("SERIAL_" + key).c_str(), "");
+    std::string target = portTarget(key);
     if (target.empty()) {
         hostSetLastError(HOST_ERROR_FILE_NOT_FOUND);
         return HOST_INVALID_SERIAL;

@@ -87,6 +87,17 @@ int write(int argc, char** argv) {
         courseDamageFile(&bytes, d, club);
         if (!toolSaveFile(path, bytes)) return std::fprintf(stderr, "tq_course: cannot write %s\n", path.c_str()), 1;
     }
+    // Course files made from OpenStreetMap data are a derived database:
+    // each carries the attribution beside it, as the map archive does.
+    if (text.find(kOsmAttribution) != std::string::npos) {
+        const std::string line = std::string(kOsmAttribution) + "\n";
+        const std::vector<uint8_t> note(line.begin(), line.end());
+        std::vector<std::string> written = {"gcindex.sna"};
+        for (const CourseDescClub& club : set.clubs) written.push_back(std::to_string(club.id) + ".sny");
+        for (const std::string& name : written)
+            if (!toolSaveFile(folder + "/" + name + ".attribution.txt", note))
+                return std::fprintf(stderr, "tq_course: cannot write the attribution beside %s\n", name.c_str()), 1;
+    }
     std::printf("%zu club(s) written to %s\n", set.clubs.size(), folder.c_str());
     return 0;
 }

@@ -34,8 +34,20 @@ bool number(const char* text, double* out) {
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: tq_track --map <device path> --nmea <file> [--rows <file>] [--start LON,LAT]\n"
+    "                [--minutes 15] [--kmh 18] [--noise 3] [--seed 1] [--tokyo 1] [--note TEXT]\n"
+    "A ride through the roads of the map archive at the device path (below TQ_ROOT), written\n"
+    "as NMEA for TQ_SERIAL_<PORT>=capture:<file>; --rows adds the matcher's input rows with\n"
+    "the true link of each fix. --tokyo 1: the map is in the Tokyo datum (the NMEA is WGS 84).\n"
+    "--note adds a comment line (such as the map data's attribution) at the top of the NMEA.\n";
+
 int main(int argc, char** argv) {
-    std::string map, nmea, rows;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    std::string map, nmea, rows, note;
     double minutes = 15, kmh = 18, noise = 3, seed = 1, tokyo = 1, startLon = 0, startLat = 0;
     bool hasStart = false;
     for (int i = 1; i < argc; ++i) {
@@ -46,6 +58,10 @@ int main(int argc, char** argv) {
         if (arg == "--map") map = value;
         else if (arg == "--nmea") nmea = value;
         else if (arg == "--rows") rows = value;
+        else if (arg == "--note") {
+            note = value;
+            ok = note.find('\n') == std::string::npos;
+        }
         else if (arg == "--minutes") ok = number(value, &minutes) && minutes > 0 && minutes <= 24 * 60;
         else if (arg == "--kmh") ok = number(value, &kmh) && kmh > 0 && kmh < 300;
         else if (arg == "--noise") ok = number(value, &noise) && noise >= 0 && noise < 1000;
@@ -88,7 +104,9 @@ int main(int argc, char** argv) {
     options.seed = static_cast<uint32_t>(seed);
     options.maxSeconds = static_cast<int>(minutes * 60);
     const std::vector<TrackFix> fixes = trackGenerate(legs, options);
-    const std::string text = "# generated ride over " + map + "\n" + trackToNmea(fixes, tokyo != 0);
+    std::string text = "# generated ride over " + map + "\n";
+    if (!note.empty()) text += "# " + note + "\n";
+    text += trackToNmea(fixes, tokyo != 0);
     if (!toolSaveFile(nmea, std::vector<uint8_t>(text.begin(), text.end()))) return fail("cannot write " + nmea);
     if (!rows.empty()) {
         const std::string r = trackToRows(fixes);

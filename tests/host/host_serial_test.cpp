@@ -220,3 +220,26 @@ TEST_F(SerialTest, ADeadLineFailsReadsAfterTheirTimeOut) {
     }
     hostSerialClose(port);
 }
+
+TEST_F(SerialTest, AProgramsOwnSettingComesBeforeThePortsSetting) {
+    // The test program's executable name in upper case: TEST_HOST.
+    const std::string shared = m_dir + "/shared.log", own = m_dir + "/own.log";
+    std::ofstream(shared, std::ios::binary) << "$SHARED\n";
+    std::ofstream(own, std::ios::binary) << "$OWN\n";
+    hostSetSetting("SERIAL_COM9", ("capture:" + shared).c_str());
+    hostSetSetting("SERIAL_COM9_OTHER_PROGRAM", ("capture:" + own).c_str());
+    HostSerial port = hostSerialOpen(u"COM9:");
+    ASSERT_NE(port, HOST_INVALID_SERIAL);
+    setTimeouts(port, 0, 0, 50);
+    EXPECT_EQ(readAll(port), "$SHARED\n") << "another program's setting is not ours";
+    hostSerialClose(port);
+
+    hostSetSetting("SERIAL_COM9_TEST_HOST", ("capture:" + own).c_str());
+    port = hostSerialOpen(u"COM9:");
+    ASSERT_NE(port, HOST_INVALID_SERIAL);
+    setTimeouts(port, 0, 0, 50);
+    EXPECT_EQ(readAll(port), "$OWN\n");
+    hostSerialClose(port);
+    hostSetSetting("SERIAL_COM9_TEST_HOST", nullptr);
+    hostSetSetting("SERIAL_COM9_OTHER_PROGRAM", nullptr);
+}

@@ -145,3 +145,43 @@ TEST(OsmGolf, RefusesWhatIsNoGolfCourse) {
 }
 
 }  // namespace
+
+#ifdef TQ_COURSE_TOOL
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(CourseTool, CourseFilesFromMapDataCarryTheAttribution) {
+    const std::string dir = makeTempDir("course-tool");
+    const std::string tool = TQ_COURSE_TOOL;
+    const std::string pbf = testDataDir() + "/osm/allenmore-golf.osm.pbf";
+    ASSERT_EQ(std::system((tool + " from-osm '" + pbf + "' '" + dir + "/club.txt' --club-id 7 --name Allenmore >/dev/null")
+                              .c_str()),
+              0);
+    std::filesystem::create_directories(dir + "/data");
+    ASSERT_EQ(std::system((tool + " write '" + dir + "/club.txt' '" + dir + "/data' >/dev/null").c_str()), 0);
+    for (const char* name : {"gcindex.sna", "7.sny"}) {
+        EXPECT_TRUE(std::filesystem::exists(dir + "/data/" + name)) << name;
+        EXPECT_EQ(fileText(dir + "/data/" + name + ".attribution.txt"), std::string(kOsmAttribution) + "\n") << name;
+    }
+
+    // A course described by hand is ours: nothing is written beside it.
+    std::ofstream(dir + "/own.txt") << "club 8\n  name Plain\n";
+    std::filesystem::create_directories(dir + "/own");
+    ASSERT_EQ(std::system((tool + " write '" + dir + "/own.txt' '" + dir + "/own' >/dev/null").c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/own/8.sny"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/own/8.sny.attribution.txt"));
+    removeTree(dir);
+}
+
+}  // namespace
+#endif
