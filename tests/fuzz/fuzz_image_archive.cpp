@@ -52,11 +52,6 @@ void draw(TestView& view, ImageSetHandle handle, int32_t index) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzDeviceRoot();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
     const bool rotated = in.Byte() & 1;

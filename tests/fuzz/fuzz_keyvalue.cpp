@@ -17,11 +17,6 @@ bool inside(const KeyValueFile* file, const char* p) { return p >= file->text &&
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzDeviceRoot();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<char[]> bytes(new char[size ? size : 1]);
     std::memcpy(bytes.get(), data, size);

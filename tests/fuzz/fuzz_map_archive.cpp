@@ -48,11 +48,6 @@ void readSection(CMapBlockCache* cache, uint32_t section) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzDeviceRoot();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzWriteFile(FuzzMap::kFile, data, size);
     std::strcpy(theMapArchivePath, FuzzMap::kPath);

@@ -12,12 +12,6 @@ constexpr uint32_t kSections[] = {MAP_SECTION_POI_POINTS, MAP_SECTION_POI};
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzDeviceRoot();
-    fuzzMapBase();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return fuzzSearchInput(kSections, std::size(kSections), data, size);
 }

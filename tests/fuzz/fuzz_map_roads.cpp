@@ -68,12 +68,6 @@ void walkLinks(CLinkTable& table) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzDeviceRoot();
-    fuzzMapBase();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
     const uint32_t section = MAP_SECTION_JUNCTIONS + in.Byte() % (2 * MAP_ROAD_LEVELS);
@@ -91,6 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (haveJunctions && junctions->LoadTile(id, level) == 0) walkJunctions(*junctions);
             if (haveLinks && links->LoadTile(id, level) == 0) walkLinks(*links);
         }
+    // The chosen section's level once more through its own table, so that
+    // each section's seed reaches counts of its own and the fuzzer keeps it.
+    const int focus = static_cast<int>((section - MAP_SECTION_JUNCTIONS) % MAP_ROAD_LEVELS);
+    for (int32_t id = 0; id < tiles; ++id) {
+        if (section < MAP_SECTION_LINKS && haveJunctions && junctions->LoadTile(id, focus) == 0) walkJunctions(*junctions);
+        if (section >= MAP_SECTION_LINKS && haveLinks && links->LoadTile(id, focus) == 0) walkLinks(*links);
+    }
     for (int16_t y = 0; y < 3; ++y)
         for (int16_t x = 0; x < 3; ++x) {
             if (haveJunctions && junctions->LoadCellLevels(MapCell{x, y}, 1) == 0) walkJunctions(*junctions);

@@ -19,41 +19,40 @@ struct Text {
     char16_t* get() { return units.get(); }
 };
 
-void walkPlaces(CMapBlockCache* cache) {
+void walkTree(CMapBlockCache* cache) {
     CPlaceTree tree;
-    CPlaceNames names;
-    const bool haveTree = tree.Open(cache) == 0, haveNames = names.Open(cache) == 0;
-    if (haveTree) {
-        const uint32_t nodes = tree.NodeCount();
-        FUZZ_CHECK(nodes == 0 || tree.RootNode() < nodes);
-        for (uint32_t node = 0; node <= std::min(nodes, kWalk); ++node) {
-            tree.Ancestor(node);
-            tree.ParentLink(node);
-            const int32_t first = tree.FirstChild(node), count = tree.ChildCount(node);
-            FUZZ_CHECK(first >= -1 && count >= -1);
-            tree.Flags(node);
-            uint8_t mask[MAP_KANA_MASK_BYTES];
-            tree.ChildMask(node, mask);
-            uint8_t rows[MAP_KANA_ROWS] = {};
-            tree.RowCounts(node, rows);
-            tree.LevelEntry(node);
-            tree.NodeEntry(node);
-            const int32_t ofLevel = tree.NodeOfLevel(node);
-            FUZZ_CHECK(ofLevel >= -1);
-        }
+    if (tree.Open(cache)) return;
+    const uint32_t nodes = tree.NodeCount();
+    FUZZ_CHECK(nodes == 0 || tree.RootNode() < nodes);
+    for (uint32_t node = 0; node <= std::min(nodes, kWalk); ++node) {
+        tree.Ancestor(node);
+        tree.ParentLink(node);
+        const int32_t first = tree.FirstChild(node), count = tree.ChildCount(node);
+        FUZZ_CHECK(first >= -1 && count >= -1);
+        tree.Flags(node);
+        uint8_t mask[MAP_KANA_MASK_BYTES];
+        tree.ChildMask(node, mask);
+        uint8_t rows[MAP_KANA_ROWS] = {};
+        tree.RowCounts(node, rows);
+        tree.LevelEntry(node);
+        tree.NodeEntry(node);
+        FUZZ_CHECK(tree.NodeOfLevel(node) >= -1);
     }
-    if (haveNames) {
-        Text text(MAP_SEARCH_TEXT_CAPACITY);
-        for (uint32_t node = 0; node <= std::min(names.NodeCount(), kWalk); ++node) {
-            const int n = names.GetName(node, text.get());
-            FUZZ_CHECK(n < MAP_SEARCH_TEXT_CAPACITY);
-            if (n >= 0) FUZZ_CHECK(text.get()[n] == 0);
-        }
-        for (uint32_t name = 0; name <= std::min(names.NameCount(), kWalk); ++name) {
-            uint32_t offset, length;
-            names.NameRef(name, &offset, &length);
-            names.SecondRef(name, &offset, &length);
-        }
+}
+
+void walkNames(CMapBlockCache* cache) {
+    CPlaceNames names;
+    if (names.Open(cache)) return;
+    Text text(MAP_SEARCH_TEXT_CAPACITY);
+    for (uint32_t node = 0; node <= std::min(names.NodeCount(), kWalk); ++node) {
+        const int n = names.GetName(node, text.get());
+        FUZZ_CHECK(n < MAP_SEARCH_TEXT_CAPACITY);
+        if (n >= 0) FUZZ_CHECK(text.get()[n] == 0);
+    }
+    for (uint32_t name = 0; name <= std::min(names.NameCount(), kWalk); ++name) {
+        uint32_t offset, length;
+        names.NameRef(name, &offset, &length);
+        names.SecondRef(name, &offset, &length);
     }
 }
 
@@ -180,6 +179,27 @@ void walkNameIndex(CNameIndex& index, CPoiTable* poi, CGenreTree* genres) {
         }
 }
 
+void walkExt(const CNameIndexExt& ext) {
+    for (const char16_t* key : {u"ﾒﾝﾔ", u"ﾄｳｷｮｳ", u"A1"}) {
+        const size_t n = std::char_traits<char16_t>::length(key);
+        std::vector<KeySlot> slots(n);
+        for (size_t i = 0; i < n; ++i) slots[i].ch = key[i];
+        if (ext.ExpandKey(slots.data(), static_cast<uint32_t>(n))) continue;
+        for (const KeySlot& slot : slots) FUZZ_CHECK(slot.count <= MAP_KEY_MAX_CODES);
+        UnitMatches units;
+        if (ext.MatchUnits(slots.data(), static_cast<uint32_t>(n), &units) >= 0)
+            FUZZ_CHECK(units.count <= MAP_MAX_UNIT_MATCHES);
+    }
+    for (uint32_t j = 0; j <= std::min<uint32_t>(ext.UnitCount(), kWalk); ++j) {
+        uint8_t length = 0;
+        if (const uint8_t* codes = ext.UnitCodes(j, &length)) {
+            FUZZ_CHECK(length <= MAP_UNIT_MAX_CODES);
+            char16_t text[MAP_UNIT_MAX_CODES];
+            ext.DecodeCodes(codes, length, text, 0);
+        }
+    }
+}
+
 }  // namespace
 
 int fuzzSearchInput(const uint32_t* sections, size_t sectionCount, const uint8_t* data, size_t size) {
@@ -189,7 +209,8 @@ int fuzzSearchInput(const uint32_t* sections, size_t sectionCount, const uint8_t
     if (map->Open(section, in.data, in.size)) return 0;
     CMapBlockCache* cache = &map->cache;
 
-    walkPlaces(cache);
+    walkTree(cache);
+    walkNames(cache);
     walkAddresses(cache);
     auto genres = std::make_unique<CGenreTree>();
     walkGenres(cache, genres.get());
@@ -203,7 +224,8 @@ int fuzzSearchInput(const uint32_t* sections, size_t sectionCount, const uint8_t
     const bool haveIndex = index->Open(cache, MAP_KANA_ROWS) == 0;
     if (haveIndex && index->Version() == MAP_VERSION_1700) index->AttachExt(haveExt ? ext.get() : nullptr);
     bool havePoi = false;
-    if (tiles->Open(cache) == 0 && records->Open(cache, tiles.get()) == 0) {
+    const bool haveRecords = tiles->Open(cache) == 0 && records->Open(cache, tiles.get()) == 0;
+    if (haveRecords) {
         havePoi = poi->Open(cache, records.get(), haveExt ? ext.get() : nullptr) == 0;
         if (havePoi) {
             walkPoi(*poi);
@@ -212,6 +234,32 @@ int fuzzSearchInput(const uint32_t* sections, size_t sectionCount, const uint8_t
             walkRecords(*records, kWalk);
         }
     }
-    if (haveIndex) walkNameIndex(*index, havePoi ? poi.get() : nullptr, genres->GenreCount() ? genres.get() : nullptr);
+    CGenreTree* genreTree = genres->GenreCount() ? genres.get() : nullptr;
+    if (haveIndex) walkNameIndex(*index, havePoi ? poi.get() : nullptr, genreTree);
+
+    // The reader of the chosen section once more, so that each section's
+    // seed reaches code of its own and the fuzzer keeps all of them.
+    switch (section) {
+    case MAP_SECTION_ADDRESS: walkAddresses(cache); break;
+    case MAP_SECTION_PLACE_TREE: walkTree(cache); break;
+    case MAP_SECTION_PLACE_NAMES: walkNames(cache); break;
+    case MAP_SECTION_GENRES: {
+        CGenreTree again;
+        walkGenres(cache, &again);
+        break;
+    }
+    case MAP_SECTION_POI_POINTS:
+        if (haveRecords) walkRecords(*records, kWalk);
+        break;
+    case MAP_SECTION_POI:
+        if (havePoi) walkPoi(*poi);
+        break;
+    case MAP_SECTION_NAME_INDEX:
+        if (haveIndex) walkNameIndex(*index, nullptr, genreTree);
+        break;
+    default:
+        if (haveExt) walkExt(*ext);
+        break;
+    }
     return 0;
 }

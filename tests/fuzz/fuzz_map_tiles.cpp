@@ -113,12 +113,6 @@ void areas(CMapBlockCache* cache) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzDeviceRoot();
-    fuzzMapBase();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
     const uint32_t section = kSections[in.Byte() % std::size(kSections)];

@@ -14,11 +14,6 @@ constexpr const char* kPath = "\\sd card\\pconfig.ini";
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzDeviceRoot();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzWriteFile(kFile, data, size);
     MatchParams params;

@@ -32,11 +32,6 @@ std::vector<uint8_t> fileRecords() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzDeviceRoot();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
     const FuzzBlockLayout& b = kFuzzBlocks[in.Byte() % kFuzzBlockCount];

@@ -11,7 +11,8 @@
 
 // Points the host layer at a fresh device root (below /dev/shm when the host
 // has it, so the many writes per second stay in memory); it is removed when
-// the process ends. Every call after the first returns the same folder.
+// the process ends. Every call after the first returns the same folder, and
+// the file helpers below make it on their first use.
 const std::string& fuzzDeviceRoot();
 // Writes a file below the device root ("sd card/x.bin"), making its folders.
 void fuzzWriteFile(const std::string& relative, const void* data, size_t size);
