@@ -171,7 +171,9 @@ int gpsPrintSirfNavParams(int length, const uint8_t* p, GpsSirfNavParams* r) {
 
 int gpsDecodeSirfTracker(int length, const uint8_t* p, GpsSirfTracker* t) {
     if (length < 188) return -1;
-    t->channelCount = p[7];
+    // The record holds twelve channels; a larger count from a damaged frame
+    // would send whoever walks the channels past them.
+    t->channelCount = std::min<uint8_t>(p[7], 12);
     for (int c = 0; c < 12; ++c) {
         const uint8_t* b = p + 8 + 15 * c;
         GpsSirfChannel& ch = t->channel[c];

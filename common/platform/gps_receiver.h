@@ -122,7 +122,7 @@ struct GpsSirfChannel {
 };
 
 struct GpsSirfTracker {
-    uint8_t channelCount;
+    uint8_t channelCount;  // as received, at most 12
     GpsSirfChannel channel[12];
 };
 

@@ -62,6 +62,8 @@ struct MatchParams {
     int16_t ANGLE_OUT_SCORE = -300;       // score of a candidate running the wrong way
     uint32_t ALONG_KEEP_TH = 20;          // along-road error up to which the matched link stays chosen, m
     uint32_t ALONG_SIMILAR_TH = 13;       // along-road errors this close count as equal, m
+
+    bool operator==(const MatchParams&) const = default;
 };
 
 constexpr int MAP_MATCH_PARAM_LINES = 26;

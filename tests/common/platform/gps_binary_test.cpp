@@ -266,6 +266,18 @@ TEST(GpsSirf, NavigationParametersAndTrackerData) {
     EXPECT_EQ(gpsDispatchSirf(10, t.data() + 1, nullptr, nullptr, &tracker), -1);  // unknown id
 }
 
+// A damaged frame may count more channels than the record holds.
+TEST(GpsSirf, TrackerChannelCountStaysWithinTheRecord) {
+    for (uint8_t count : {0, 11, 12, 13, 255}) {
+        Bytes t(188, 0);
+        t[0] = 0x04;
+        t[7] = count;
+        GpsSirfTracker tracker = {};
+        ASSERT_EQ(gpsDispatchSirf(188, t.data(), nullptr, nullptr, &tracker), 2);
+        EXPECT_EQ(tracker.channelCount, std::min<uint8_t>(count, 12)) << int{count};
+    }
+}
+
 TEST(GpsUbx, DecodersRefuseShortPayloads) {
     struct Case {
         int id, length;

@@ -1,0 +1,17 @@
+// The point-of-interest table and its tile record index: the first byte picks the
+// section, the rest replaces it in the base map; every search reader walks.
+
+#include <iterator>
+
+#include "tests/fuzz/fuzz_map_search.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr uint32_t kSections[] = {MAP_SECTION_POI_POINTS, MAP_SECTION_POI};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return fuzzSearchInput(kSections, std::size(kSections), data, size);
+}
