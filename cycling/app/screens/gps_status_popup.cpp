@@ -62,6 +62,7 @@ CGpsStatusPopup::CGpsStatusPopup() : CScreen(nullptr, 0, 0, 0, 1, 1) {
         CImageButton(this, theScreenWidth - 2 * w - kCloseMargin, (theScreenHeight - CYC_POPUP_HEIGHT) / 2,
                      w + kClosePadding, h + kClosePadding, theMapDecoImages, UI_BACKGROUND_SINGLE, 1);
     if (m_closeButton) {
+        m_closeButton->noBackgroundFill = 1;  // the padding shows the box under it
         m_closeButton->SetImages(CYC_PIC_POPUP_CLOSE, CYC_PIC_POPUP_CLOSE_PRESSED, CYC_PIC_POPUP_CLOSE,
                                  CYC_PIC_POPUP_CLOSE);
         m_closeButton->ConnectSignal("clicked", this, cycCloseScreen, nullptr);
