@@ -40,7 +40,8 @@ ALLOWED = {
     # of the folder also reaches its areas.
     'cycling/app': ['host', 'hwlib', 'common/platform', 'common/ui',
                     'common/app', 'cycling/map', 'cycling/app/records',
-                    'cycling/app/qr', 'cycling/app/logs'],
+                    'cycling/app/qr', 'cycling/app/logs', 'cycling/app/values',
+                    'cycling/app/screens'],
     'cycling/app/records': ['host', 'hwlib', 'common/platform', 'common/ui',
                             'common/app', 'cycling/map'],
     'cycling/app/qr': ['host', 'hwlib', 'common/platform', 'common/ui',
@@ -48,6 +49,14 @@ ALLOWED = {
     # Track logs read the recording settings.
     'cycling/app/logs': ['host', 'hwlib', 'common/platform', 'common/ui',
                          'common/app', 'cycling/map', 'cycling/app/records'],
+    # Values read the running log, the settings and the memos; screens draw
+    # values.
+    'cycling/app/values': ['host', 'hwlib', 'common/platform', 'common/ui',
+                           'common/app', 'cycling/map', 'cycling/app/records',
+                           'cycling/app/logs'],
+    'cycling/app/screens': ['host', 'hwlib', 'common/platform', 'common/ui',
+                            'common/app', 'cycling/map', 'cycling/app/records',
+                            'cycling/app/logs', 'cycling/app/values'],
     'golf/course': ['host', 'common/platform', 'common/ui/storage'],
     'golf/app': ['host', 'hwlib', 'common/platform', 'common/ui',
                  'common/app', 'golf/course', 'golf/app/holes',

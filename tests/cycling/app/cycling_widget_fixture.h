@@ -1,0 +1,95 @@
+#pragma once
+// Cycling screens and cells on a real window manager: the toolkit widget
+// fixture with the device's own COMMON, MENU and MAPDECO pictures (drawn
+// once per run from the catalogue) open as the program opens them, settings
+// and a navigation record of the test's own, and helpers that run the event
+// loop until something happened.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ui/widgets/ui_program_hooks.h"
+#include "cycling/app/records/cyc_settings.h"
+#include "cycling/map/match/positioner.h"
+#include "tests/common/ui/golden.h"
+#include "tests/common/ui/widget_fixture.h"
+#include "tools/device_catalogue.h"
+#include "tools/device_data.h"
+#include "tools/picture_painter.h"
+
+class CyclingWidgetTest : public WidgetTest {
+protected:
+    std::vector<BitmapArcSet> archiveSets() const override {
+        std::vector<BitmapArcSet> sets = deviceSets();
+        for (const BitmapArcSet& set : WidgetTest::archiveSets())
+            if (set.name == "TEST") sets.push_back(set);
+        return sets;
+    }
+
+    static const std::vector<BitmapArcSet>& deviceSets() {
+        static const std::vector<BitmapArcSet> sets = [] {
+            std::vector<CatalogueEntry> catalogue, wanted;
+            std::string error;
+            // The tests run from the tests folder.
+            EXPECT_TRUE(toolReadCatalogue("../tools/data/catalogue.tsv", &catalogue, &error)) << error;
+            for (const CatalogueEntry& e : catalogue)
+                if (e.archive == "cycling" && (e.set == "MENU" || e.set == "MAPDECO" || e.set == "COMMON"))
+                    wanted.push_back(e);
+            PicturePainter painter;
+            DeviceArchives archives;
+            EXPECT_TRUE(painter.Open(PictureFontFiles{}, &error)) << error;
+            EXPECT_TRUE(toolBuildDeviceArchives(wanted, painter, &archives, &error)) << error;
+            return archives.sets[0];
+        }();
+        return sets;
+    }
+
+    void SetUp() override {
+        WidgetTest::SetUp();
+        theMapDecoImages = canvas->OpenImageSet("MAPDECO");
+        theCommonImages = canvas->OpenImageSet("COMMON");
+        ASSERT_GE(theMapDecoImages, 0);
+        ASSERT_GE(theCommonImages, 0);
+        settings.SetDefaults();
+        theSettings = &settings;
+        nav = {};
+        theNavState = &nav;
+    }
+
+    void TearDown() override {
+        WidgetTest::TearDown();
+        theSettings = nullptr;
+        theNavState = nullptr;
+        theMapDecoImages = -1;
+        theCommonImages = -1;
+    }
+
+    // Dispatches events as the event loop does, waiting for more, until
+    // done() holds.
+    template <class Done>
+    void runUntil(Done done) {
+        while (!done()) {
+            UiEvent event{};
+            const int32_t type = manager->GetEvent(&event);
+            if (type == -1 || type == static_cast<int32_t>(UI_MSG_QUIT)) continue;
+            registry->Dispatch(event);
+        }
+        pump();
+    }
+
+    // Fills the display with a pattern of stripes, so that dimming and
+    // blending show.
+    void paintBackdrop() {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                *canvas->PixelAddress(x, y) = ((x / 16 + y / 16) % 2) ? 0xFFFF : uiPackRgb565(60, 140, 220);
+    }
+
+    void expectGolden(const std::string& name) {
+        expectGoldenPixels(name, canvas->PixelAddress(0, 0), kWidth, kHeight, kWidth);
+    }
+
+    CSettings settings;
+    NavState nav{};
+};
