@@ -6,7 +6,6 @@
 #include "common/platform/gps_receiver.h"
 #include "common/ui/widgets/ui_program_hooks.h"
 #include "cycling/map/search/map_kana.h"
-#include "host/host_settings.h"
 
 NavState* theNavState = nullptr;
 int32_t theDataScreenActive = 0;
@@ -42,14 +41,6 @@ void cycInitCompassLock() {
 }
 
 void cycInitTrigTables() { geoBuildTrigTables(); }
-
-void cycDetectPlatform() {
-    switch (hostPlatform()) {
-    case HOST_PLATFORM_DEVICE: thePlatformKind = CYC_PLATFORM_DEVICE; break;
-    case HOST_PLATFORM_EMULATOR: thePlatformKind = CYC_PLATFORM_EMULATOR; break;
-    default: thePlatformKind = CYC_PLATFORM_UNKNOWN; break;
-    }
-}
 
 void cycSetupPlatform() {
     theGpsHooks.noStaticHold = 1;
