@@ -1,6 +1,5 @@
 #include "cycling/app/cyc_startup.h"
 
-#include <cstring>
 
 #include "common/platform/geo.h"
 #include "common/platform/gps_receiver.h"
@@ -46,12 +45,7 @@ void cycSetupPlatform() {
     theGpsHooks.noStaticHold = 1;
     theGpsConfig.tokyoDatum = 1;
     if (thePlatformKind != CYC_PLATFORM_DEVICE) return;
-    theGpsConfig.protocol = GPS_PROTO_NMEA;
-    std::memcpy(theGpsConfig.portName, u"COM2:", sizeof u"COM2:");
-    theGpsConfig.baudRate = 4800;
-    theGpsHooks.readCompass = devReadCompass;
-    theGpsHooks.readBarometer = devReadBarometer;
-    theGpsHooks.calibrateBarometer = devCalibrateBarometer;
+    devInstallGpsLink();
     theDeviceOpenHook = devOpenAll;
     theDeviceCloseHook = devCloseAll;
     theKeyClickHook = devKeyClick;

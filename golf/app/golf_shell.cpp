@@ -54,14 +54,7 @@ GolfInputState theInput = {};
 
 class CGolfWindowProc : public CHostWindowHandler {
 public:
-    void OnMessage(const HostMessage& message) override {
-        switch (message.type) {
-            case HOST_MSG_PAINT: thePresenter.Present(); break;
-            case HOST_MSG_DESTROY: cycOnDestroy(theMainWindow); break;
-            case HOST_MSG_ACTIVATE: cycOnActivate(theMainWindow, 1); break;
-            default: golfOnInput(message); break;
-        }
-    }
+    void OnMessage(const HostMessage& message) override { golfWndProc(message); }
 };
 
 // The watchdog waits in steps that the teardown can cut short: it must not
@@ -132,12 +125,7 @@ void golfSetupPlatform() {
     theGpsHooks.noStaticHold = 1;
     theGpsConfig.tokyoDatum = 0;
     if (thePlatformKind != CYC_PLATFORM_DEVICE) return;
-    theGpsConfig.protocol = GPS_PROTO_NMEA;
-    std::memcpy(theGpsConfig.portName, u"COM2:", sizeof u"COM2:");
-    theGpsConfig.baudRate = 4800;
-    theGpsHooks.readCompass = devReadCompass;
-    theGpsHooks.readBarometer = devReadBarometer;
-    theGpsHooks.calibrateBarometer = devCalibrateBarometer;
+    devInstallGpsLink();
     theGolfDeviceHooks = golfDeviceHookTable();
 }
 
@@ -210,6 +198,19 @@ void golfShowClosingLogo(CCanvas* canvas) {
 void golfCloseStringArchive() {
     if (theStringArchive) storeCloseStringArchive();
 }
+
+// ---- Window procedure ----------------------------------------------------------
+
+void golfWndProc(const HostMessage& message) {
+    switch (message.type) {
+        case HOST_MSG_PAINT: golfOnPaint(); break;
+        case HOST_MSG_DESTROY: cycOnDestroy(theMainWindow); break;
+        case HOST_MSG_ACTIVATE: cycOnActivate(theMainWindow, 1); break;
+        default: golfOnInput(message); break;
+    }
+}
+
+void golfOnPaint() { thePresenter.Present(); }
 
 // ---- Input -------------------------------------------------------------------
 

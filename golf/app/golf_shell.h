@@ -68,6 +68,13 @@ uint32_t golfGpsWatchdogThread(void* unused);
 // the main menu exists).
 CWidget* golfCreateFirstScreen();
 
+// The main window's messages (start-up thread): paint, destroy, activate,
+// and the keys and the pen through golfOnInput.
+void golfWndProc(const HostMessage& message);
+// The back buffer through the window manager once it exists, else the
+// canvas alone; nothing once the canvas has gone.
+void golfOnPaint();
+
 // The golf program's handling of the hardware keys and the pen (start-up
 // thread): the wake tap, the backlight and key-beep hooks, long presses
 // (a long 'R' posts long 111 and then the quit key) and the pen-up at the
