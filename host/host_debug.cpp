@@ -131,3 +131,13 @@ bool hostUtf8ToUtf16(const std::string& text, std::u16string& out) {
 }
 
 void hostTerminalLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+void hostMessageBox(const char16_t* text, const char16_t* title, uint32_t flags) {
+    std::string body, caption;
+    if (text) hostUtf16ToUtf8(text, body);
+    if (title) hostUtf16ToUtf8(title, caption);
+    std::string line = (flags & HOST_MB_ICONHAND) ? "message box (stop): " : "message box: ";
+    line += caption + ": " + body;
+    hostTerminalLine(line);
+    hostDebugOutputUtf8(line + "\n");
+}

@@ -15,6 +15,13 @@ void hostDebugOutputUtf8(const std::string& text);
 // what the device does when it matters, such as switching off.
 void hostTerminalLine(const std::string& line);
 
+// A message box: on this host it cannot be answered, so it is one line on
+// the terminal ("<title>: <text>") and the same text on the debug output
+// (where tests read it). The flags are the device OS's style bits; they
+// only colour the line.
+constexpr uint32_t HOST_MB_ICONHAND = 0x10;
+void hostMessageBox(const char16_t* text, const char16_t* title, uint32_t flags);
+
 // Installs a sink that receives every debug text as UTF-8 (tests); an empty
 // function removes it. The sink may be called from any thread.
 void hostSetDebugSink(std::function<void(const std::string&)> sink);

@@ -27,3 +27,9 @@ bool hostWindowClassExists(const char* windowClass);
 void hostBringWindowClassToFront(const char* windowClass);
 // True once per request made for this class (the owner polls it).
 bool hostTakeFrontRequest(const char* windowClass);
+
+// Ends the own process at once with the exit code, as the device OS's
+// termination does: no static destructors or exit handlers run (other
+// threads may still be using what they would free). Buffered terminal
+// output is written first.
+[[noreturn]] void hostEndProcess(uint32_t exitCode);

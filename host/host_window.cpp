@@ -17,6 +17,7 @@
 
 #include "host/host_clock.h"
 #include "host/host_debug.h"
+#include "host/host_device.h"
 #include "host/host_png.h"
 #include "host/host_process.h"
 #include "host/host_settings.h"
@@ -218,6 +219,16 @@ bool toDisplay(const HostWindow* w, int wx, int wy, int* x, int* y) {
     return inside;
 }
 
+// A key or pen message restarts the idle time once the program has seen it:
+// the program reads the idle time while handling the message (the first tap
+// after the backlight went out only wakes the screen), and the backlight's
+// time-out counts from the input after that. Pen moves do not count: on the
+// desktop they include the mouse passing over the window.
+void noteInput(const HostMessage& m) {
+    if (m.type >= HOST_MSG_KEY_DOWN && m.type <= HOST_MSG_PEN_UP && m.type != HOST_MSG_PEN_MOVE)
+        hostDeviceNoteUserInput();
+}
+
 // Dispatches one message, keeping the auto-repeat state of the keys.
 void dispatch(HostWindow* w, const HostMessage& m) {
     int k = keyIndex(m.key);
@@ -231,6 +242,7 @@ void dispatch(HostWindow* w, const HostMessage& m) {
         w->releaseScheduled[k] = false;
     }
     if (w->handler) w->handler->OnMessage(m);
+    noteInput(m);
 }
 
 // Sends the auto-repeats and scheduled releases that are due; returns the
@@ -245,7 +257,9 @@ uint32_t runTimers(HostWindow* w, uint32_t maxWait) {
         }
         while (w->held[k] && due(now, w->nextRepeat[k])) {
             w->nextRepeat[k] += HOST_KEY_REPEAT_PERIOD_MS;
-            if (w->handler) w->handler->OnMessage(HostMessage{HOST_MSG_KEY_REPEAT, keyOf(k), 0, 0});
+            const HostMessage repeat{HOST_MSG_KEY_REPEAT, keyOf(k), 0, 0};
+            if (w->handler) w->handler->OnMessage(repeat);
+            noteInput(repeat);
             now = hostTickCount();
         }
         if (w->held[k]) {

@@ -1,6 +1,7 @@
 #include "common/platform/dev_wrappers.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "hwlib/tq880api.h"
 
@@ -122,4 +123,13 @@ void devWakeBacklight() {
     if (!onBoard()) return;
     blSetTimeout(option(DEV_OPTION_BACKLIGHT_AUTO_OFF) ? option(DEV_OPTION_BACKLIGHT_TIMEOUT) : 0);
     if (blGetLevel() != 6) blSetLevel(6);
+}
+
+void devInstallGpsLink() {
+    theGpsConfig.protocol = GPS_PROTO_NMEA;
+    std::memcpy(theGpsConfig.portName, u"COM2:", sizeof u"COM2:");
+    theGpsConfig.baudRate = 4800;
+    theGpsHooks.readCompass = devReadCompass;
+    theGpsHooks.readBarometer = devReadBarometer;
+    theGpsHooks.calibrateBarometer = devCalibrateBarometer;
 }

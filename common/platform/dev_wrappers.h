@@ -61,6 +61,11 @@ extern DevHookProc theKeyClickHook;      // devKeyClick
 extern DevHookProc theCompassResetHook;  // devResetCompassCalibration
 extern DevQueryProc theCompassOkHook;    // devIsCompassCalibrated
 
+// The device board's GPS link: the receiver on "COM2:" at 4800 baud
+// speaking NMEA, with the compass and barometer readouts and the barometer
+// calibration of these wrappers as the receiver's hooks.
+void devInstallGpsLink();
+
 // Barometer, backlight (automatic level off), battery, buzzer, compass and
 // GPS power, opened in this order; closing the same. Results are ignored.
 void devOpenAll();

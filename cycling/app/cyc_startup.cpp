@@ -1,12 +1,10 @@
 #include "cycling/app/cyc_startup.h"
 
-#include <cstring>
 
 #include "common/platform/geo.h"
 #include "common/platform/gps_receiver.h"
 #include "common/ui/widgets/ui_program_hooks.h"
 #include "cycling/map/search/map_kana.h"
-#include "host/host_settings.h"
 
 NavState* theNavState = nullptr;
 int32_t theDataScreenActive = 0;
@@ -43,24 +41,11 @@ void cycInitCompassLock() {
 
 void cycInitTrigTables() { geoBuildTrigTables(); }
 
-void cycDetectPlatform() {
-    switch (hostPlatform()) {
-    case HOST_PLATFORM_DEVICE: thePlatformKind = CYC_PLATFORM_DEVICE; break;
-    case HOST_PLATFORM_EMULATOR: thePlatformKind = CYC_PLATFORM_EMULATOR; break;
-    default: thePlatformKind = CYC_PLATFORM_UNKNOWN; break;
-    }
-}
-
 void cycSetupPlatform() {
     theGpsHooks.noStaticHold = 1;
     theGpsConfig.tokyoDatum = 1;
     if (thePlatformKind != CYC_PLATFORM_DEVICE) return;
-    theGpsConfig.protocol = GPS_PROTO_NMEA;
-    std::memcpy(theGpsConfig.portName, u"COM2:", sizeof u"COM2:");
-    theGpsConfig.baudRate = 4800;
-    theGpsHooks.readCompass = devReadCompass;
-    theGpsHooks.readBarometer = devReadBarometer;
-    theGpsHooks.calibrateBarometer = devCalibrateBarometer;
+    devInstallGpsLink();
     theDeviceOpenHook = devOpenAll;
     theDeviceCloseHook = devCloseAll;
     theKeyClickHook = devKeyClick;

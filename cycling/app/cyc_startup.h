@@ -7,12 +7,9 @@
 #include <cstdint>
 
 #include "common/platform/dev_wrappers.h"
+#include "common/ui/window/ui_shell.h"
 #include "cycling/app/records/cyc_settings.h"
 #include "cycling/map/match/positioner.h"
-
-constexpr int32_t CYC_PLATFORM_DEVICE = 1;
-constexpr int32_t CYC_PLATFORM_EMULATOR = -1;
-constexpr int32_t CYC_PLATFORM_UNKNOWN = 0;
 
 // Process initialisers; they run during static initialisation of this
 // module, before main, and may be called again (nothing happens then).
@@ -20,9 +17,7 @@ void cycInitNmeaLock();
 void cycInitCompassLock();
 void cycInitTrigTables();
 
-// Sets thePlatformKind from the platform identity (the board, its emulator,
-// or unknown).
-void cycDetectPlatform();
+// cycDetectPlatform (ui_shell.h) sets the platform kind first.
 // Once on the start-up thread, after cycDetectPlatform and before the GPS
 // receiver is made: on every platform the no-static-hold option and the
 // Tokyo datum; on the device board also the GPS link ("COM2:", 4800 baud,

@@ -1,8 +1,5 @@
 #include "golf/app/golf_globals.h"
 
-#include "common/platform/dev_wrappers.h"
-#include "golf/app/records/golf_settings.h"
-
 std::atomic<int32_t> theInputEnabled{1};
 std::atomic<int32_t> theCyclingSwitched{0};
 
@@ -12,7 +9,3 @@ ImageSetHandle theCommon4444Images = -1;
 ImageSetHandle theMenu565Images = -1;
 ImageSetHandle theLogo565Images = -1;
 ImageSetHandle theBoot565Images = -1;
-
-void golfKeyClickIfEnabled() {
-    if (theGolfSettings && theGolfSettings->sound_.keyClick && theKeyClickHook) theKeyClickHook();
-}

@@ -1,7 +1,7 @@
 #pragma once
 // The golf program's process-wide shell state that its screens and widgets
 // read: the input switch, the hand-over flag, the image sets the program
-// keeps open, and its key click.
+// keeps open, and (through golf_hooks.h) its key click.
 //
 // The program's start-up owns all of it: it opens the image sets after the
 // canvas exists (closing them again at the end), clears theInputEnabled
@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "common/ui/draw/surface.h"
+#include "golf/app/golf_hooks.h"
 
 // 1 at load. While 0 the window procedure drops every key and pen message
 // and the golf lists draw nothing. Read on the window procedure's thread.
@@ -28,9 +29,3 @@ extern ImageSetHandle theCommon4444Images;  // "COMMON4444"
 extern ImageSetHandle theMenu565Images;     // "MENU565": plain pictures (title buttons, backgrounds)
 extern ImageSetHandle theLogo565Images;     // "LOGO565": the start picture after a hand-over
 extern ImageSetHandle theBoot565Images;     // "BOOT565": the start picture at power-up
-
-// The click of every golf button and list, and of the program's start and
-// end: the key click through the device's key-click hook, only when the
-// settings' key click is on (and settings exist). The device hook table of
-// the shell replaces the hook it calls; callers do not change.
-void golfKeyClickIfEnabled();

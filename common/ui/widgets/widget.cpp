@@ -15,6 +15,9 @@ CWidget::CWidget(CWidget* parent, int32_t x, int32_t y, int32_t w, int32_t h, in
 }
 
 CWidget::~CWidget() {
+    // A widget deleted directly (not after its destroy event) leaves the
+    // registry here, so nothing dispatches to it or deletes it again.
+    if (theWidgetRegistry) theWidgetRegistry->RemoveEntry(this);
     if (m_timers) {
         for (int32_t i = 0; i < m_timerSlots; ++i) delete m_timers[i];
         delete[] m_timers;

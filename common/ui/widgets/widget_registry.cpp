@@ -48,6 +48,30 @@ void CWidgetRegistry::Remove(CWidget* widget) {
     }
 }
 
+void CWidgetRegistry::RemoveEntry(CWidget* widget) {
+    CWidget** own = std::find(m_widgets, m_widgets + m_count, widget);
+    if (own == m_widgets + m_count) return;
+    std::copy(own + 1, m_widgets + m_count, own);
+    --m_count;
+}
+
+void CWidgetRegistry::DestroyAll() {
+    for (int32_t i = m_count - 1; i >= 0; --i) m_widgets[i]->Destroy();
+    // Parents go first: a parent that owns children deletes them in its own
+    // destructor, and every widget takes itself out of the registry as it is
+    // deleted, so what is left to delete was never deleted.
+    while (m_count > 0) {
+        CWidget* first = m_widgets[0];
+        const int32_t before = m_count;
+        delete first;
+        if (m_count == before) RemoveEntry(first);  // deleted under another registry
+    }
+    delete[] m_widgets;
+    m_widgets = nullptr;
+    m_capacity = 0;
+    if (theWidgetRegistry == this) theWidgetRegistry = nullptr;
+}
+
 CWidget* CWidgetRegistry::Find(UiHandle handle) const {
     for (int32_t i = 0; i < m_count; ++i)
         if (m_widgets[i]->GetHandle() == handle) return m_widgets[i];

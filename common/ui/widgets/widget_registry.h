@@ -13,7 +13,7 @@ public:
     // Installs itself as theWidgetRegistry.
     CWidgetRegistry();
     // Programs keep theirs to the end; a registry that goes away uninstalls
-    // itself. The widgets are not its own.
+    // itself. The widgets are not its own (DestroyAll deletes them).
     ~CWidgetRegistry();
     CWidgetRegistry(const CWidgetRegistry&) = delete;
     CWidgetRegistry& operator=(const CWidgetRegistry&) = delete;
@@ -23,6 +23,13 @@ public:
     // Takes out the widgets whose parent is this one (not their children),
     // then the widget's own first entry.
     void Remove(CWidget* widget);
+    // Takes out the widget's own entry only (a widget deleted directly).
+    void RemoveEntry(CWidget* widget);
+    // The end of a program that deletes what is left: every widget's window
+    // is destroyed (last registered first; the event loop has ended, so no
+    // destroy event is dispatched), then every widget is deleted exactly
+    // once, and the registry is emptied and uninstalled.
+    void DestroyAll();
     // The first widget registered for the window, or null.
     CWidget* Find(UiHandle handle) const;
     // The owning widget handles the event; nobody when none owns the window.

@@ -4,17 +4,26 @@
 #include "common/ui/window/ui_api.h"
 #include "common/ui/window/window_manager.h"
 
-CUiWindowProc::CUiWindowProc(CCanvas* canvas, CUiInputHooks* hooks)
-    : m_hooks(hooks ? hooks : &m_noHooks), m_canvas(canvas) {}
-
-void CUiWindowProc::SetCanvas(CCanvas* canvas) {
-    std::lock_guard<std::mutex> lock(m_canvasMutex);
+void CUiPresenter::SetCanvas(CCanvas* canvas) {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_canvas = canvas;
 }
 
+void CUiPresenter::Present() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_canvas) return;
+    if (CWindowManager* manager = uiGetWindowManager())
+        manager->Present();
+    else
+        m_canvas->Present(0, 0, 0);
+}
+
+CUiWindowProc::CUiWindowProc(CCanvas* canvas, CUiInputHooks* hooks)
+    : m_hooks(hooks ? hooks : &m_noHooks), m_presenter(canvas) {}
+
 void CUiWindowProc::OnMessage(const HostMessage& message) {
     switch (message.type) {
-        case HOST_MSG_PAINT: OnPaint(); break;
+        case HOST_MSG_PAINT: m_presenter.Present(); break;
         case HOST_MSG_KEY_DOWN:
         case HOST_MSG_KEY_REPEAT:
         case HOST_MSG_KEY_UP: OnKey(message); break;
@@ -23,15 +32,6 @@ void CUiWindowProc::OnMessage(const HostMessage& message) {
         case HOST_MSG_PEN_UP: OnPen(message); break;
         default: break;
     }
-}
-
-void CUiWindowProc::OnPaint() {
-    std::lock_guard<std::mutex> lock(m_canvasMutex);
-    if (!m_canvas) return;
-    if (CWindowManager* manager = uiGetWindowManager())
-        manager->Present();
-    else
-        m_canvas->Present(0, 0, 0);
 }
 
 void CUiWindowProc::OnKey(const HostMessage& message) {

@@ -39,6 +39,22 @@ public:
     virtual void OnShortRightRelease() {}
 };
 
+// A paint request's answer, shared by the programs' window procedures: the
+// back buffer through the window manager (with the busy indicator) once one
+// is installed, else the canvas alone; nothing without a canvas. The application thread
+// sets null before it frees the canvas, so the message loop's thread never
+// presents a freed one.
+class CUiPresenter {
+public:
+    explicit CUiPresenter(CCanvas* canvas = nullptr) : m_canvas(canvas) {}
+    void SetCanvas(CCanvas* canvas);
+    void Present();
+
+private:
+    std::mutex m_mutex;
+    CCanvas* m_canvas;
+};
+
 class CUiWindowProc : public CHostWindowHandler {
 public:
     explicit CUiWindowProc(CCanvas* canvas = nullptr, CUiInputHooks* hooks = nullptr);
@@ -49,7 +65,7 @@ public:
 
     // The canvas that paint requests present. The application thread sets
     // null before it frees the canvas: later paint requests present nothing.
-    void SetCanvas(CCanvas* canvas);
+    void SetCanvas(CCanvas* canvas) { m_presenter.SetCanvas(canvas); }
 
     // The repeat count at which a held key is a long press.
     static constexpr int32_t kLongPressCount = 11;
@@ -57,12 +73,10 @@ public:
 private:
     void OnKey(const HostMessage& message);
     void OnPen(const HostMessage& message);
-    void OnPaint();
 
     CUiInputHooks* m_hooks;
     CUiInputHooks m_noHooks;
-    std::mutex m_canvasMutex;
-    CCanvas* m_canvas;
+    CUiPresenter m_presenter;
     // Message-loop thread only.
     int32_t m_repeatCount[2] = {0, 0};  // 'L', 'R'; 0 while not held
     bool m_penDown = false;

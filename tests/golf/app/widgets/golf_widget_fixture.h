@@ -72,6 +72,9 @@ protected:
         settings->SetDefaults();
         settings->sound_.keyClick = 1;
         theGolfSettings = settings.get();
+        // The golf key click goes through the device hook table; counted.
+        savedGolfHooks = theGolfDeviceHooks;
+        theGolfDeviceHooks.keyBeep = [] { ++keyClicks; };
     }
 
     void TearDown() override {
@@ -79,12 +82,15 @@ protected:
         EXPECT_EQ(theGolfScreenStack.count, 0);
         EXPECT_EQ(theGolfScreenStack.screens, nullptr);
         theGolfSettings = nullptr;
+        theGolfDeviceHooks = savedGolfHooks;
         theSkipBaseTitleButtons = 1;
         theTouchLock = 0;
         theInputEnabled = 1;
         theMenu565Images = -1;
         theMenu4444Images = -1;
     }
+
+    GolfDeviceHooks savedGolfHooks = {};
 
     // Fills the whole display with one colour, so that a drawing shows.
     void clearDisplay(Rgb565 colour) {
