@@ -1,10 +1,12 @@
 // Track logs: a stored point through the writer (flushes included, on the
 // host's disk), decoding a 24-hour log of 86,400 points in 100 laps, and its
-// GPX export. Targets: AddFix below 2 us a point besides the flushes;
+// GPX export. Targets: AddFix below 2 us a point besides the flushes
+// (BM_AddFixBetweenFlushes; BM_AddFix counts them in);
 // ReadLapBlocks below 20 ms and the export below 1 s.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -64,32 +66,68 @@ GpsFix fixAt(int64_t t, int i) {
     return f;
 }
 
+// A writer over a fresh log, started again before the day's fixes run out.
+class FixStream {
+public:
+    FixStream() : m_t0(unixOf(2023, 8, 1, 9)) { Fresh(); }
+    ~FixStream() { delete m_writer; }
+    // Whether the next fix starts a fresh log (outside the timing, please).
+    bool Full() const { return m_i == 80000; }
+    void Fresh() {
+        delete m_writer;
+        std::filesystem::remove_all(m_root.path + "/log/bike/2023");
+        m_writer = new CTrackLogWriter;
+        m_writer->Init(u"\\log\\bike", CYC_ACTIVITY_BIKE, 60);
+        m_i = 0;
+    }
+    GpsFix NextFix() {
+        const GpsFix fix = fixAt(m_t0 + m_i, m_i);
+        ++m_i;
+        return fix;
+    }
+    CTrackLogWriter* Writer() { return m_writer; }
+
+private:
+    Root m_root;
+    int64_t m_t0;
+    CTrackLogWriter* m_writer = nullptr;
+    int m_i = 0;
+};
+
 void BM_AddFix(benchmark::State& state) {
-    Root root;
-    CTrackLogWriter* writer = nullptr;
-    auto fresh = [&] {
-        delete writer;
-        std::filesystem::remove_all(root.path + "/log/bike/2023");
-        writer = new CTrackLogWriter;
-        writer->Init(u"\\log\\bike", CYC_ACTIVITY_BIKE, 60);
-    };
-    fresh();
-    const int64_t t0 = unixOf(2023, 8, 1, 9);
-    int i = 0;
+    FixStream stream;
     for (auto _ : state) {
-        if (i == 80000) {
+        if (stream.Full()) {
             state.PauseTiming();
-            fresh();
-            i = 0;
+            stream.Fresh();
             state.ResumeTiming();
         }
-        benchmark::DoNotOptimize(writer->AddFix(fixAt(t0 + i, i), 1, 0));
-        ++i;
+        benchmark::DoNotOptimize(stream.Writer()->AddFix(stream.NextFix(), 1, 0));
     }
-    delete writer;
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AddFix);
+
+// The same stream timed without the calls that flushed a block: what a
+// point costs the GPS thread on its own, the card's pace left out.
+void BM_AddFixBetweenFlushes(benchmark::State& state) {
+    FixStream stream;
+    int64_t timed = 0;
+    for (auto _ : state) {
+        if (stream.Full()) stream.Fresh();
+        const GpsFix fix = stream.NextFix();
+        const uint32_t before = stream.Writer()->FlushedPoints();
+        const auto begin = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(stream.Writer()->AddFix(fix, 1, 0));
+        const auto end = std::chrono::steady_clock::now();
+        const bool flushed = stream.Writer()->FlushedPoints() != before;
+        state.SetIterationTime(flushed ? 0.0 : std::chrono::duration<double>(end - begin).count());
+        timed += !flushed;
+    }
+    state.counters["flushes"] = static_cast<double>(state.iterations() - timed);
+    state.SetItemsProcessed(timed);
+}
+BENCHMARK(BM_AddFixBetweenFlushes)->UseManualTime();
 
 // A day of points, one a second, in 100 laps.
 struct DayLog {

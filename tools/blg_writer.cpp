@@ -1,6 +1,9 @@
 #include "tools/blg_writer.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "common/platform/geo.h"
 
 #include "host/host_clock.h"
 #include "tools/tool_file.h"
@@ -103,7 +106,23 @@ std::vector<uint8_t> toolBuildBlg(const std::vector<BlgToolLap>& laps, const Blg
                 r.totals.maxSpeed = std::max<uint32_t>(r.totals.maxSpeed, p.speedKmh * 10u);
             }
             r.totals.speedSamples = static_cast<uint32_t>(lap.points.size());
+            // Distance and climb as the log screens show them.
+            double metres = 0;
+            for (size_t i = 1; i < lap.points.size(); ++i) {
+                const BlgToolPoint& a = lap.points[i - 1];
+                const BlgToolPoint& b = lap.points[i];
+                double east = 0, north = 0;
+                geoTmOffset(b.longitude * 1e-5, b.latitude * 1e-5, a.longitude * 1e-5, a.latitude * 1e-5, &east,
+                            &north);
+                metres += std::sqrt(east * east + north * north);
+                const int climb = b.baro - a.baro;
+                (climb > 0 ? r.totals.ascent : r.totals.descent) += static_cast<uint32_t>(climb > 0 ? climb : -climb);
+            }
+            r.totals.distance = static_cast<uint32_t>(metres);
         }
+        index.totals.distance += r.totals.distance;
+        index.totals.ascent += r.totals.ascent;
+        index.totals.descent += r.totals.descent;
         index.totals.seconds += r.totals.seconds;
         index.totals.speedSum += r.totals.speedSum;
         index.totals.speedSamples += r.totals.speedSamples;
@@ -123,7 +142,7 @@ std::vector<uint8_t> toolBuildBlg(const std::vector<BlgToolLap>& laps, const Blg
     blgPackLapIndex(o.version, index, entries.data(), out.data() + indexOffset);
     if (o.damage.indexTag) out[indexOffset] = 0xC1;
     out.resize(out.size() + BLG_TRAILER_SIZE);
-    blgPackTrailer(indexOffset, out.data() + out.size() - BLG_TRAILER_SIZE);
+    blgPackTrailer(BlgTrailer{indexOffset}, out.data() + out.size() - BLG_TRAILER_SIZE);
     if (o.damage.trailer) out.back() = 0xB5;
     if (o.damage.cutAt >= 0 && static_cast<size_t>(o.damage.cutAt) < out.size())
         out.resize(static_cast<size_t>(o.damage.cutAt));

@@ -96,6 +96,12 @@ struct LapIndex {
     BlgTotals totals;  // seconds not stored in version 2
 };
 
+// The last bytes of the file: where the index starts, then 0xB4 x 4 so that
+// a file cut short is told from a whole one.
+struct BlgTrailer {
+    uint32_t indexOffset;
+};
+
 inline void blgPut16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
@@ -211,7 +217,14 @@ inline int32_t blgPackLapIndex(int version, const LapIndex& index, const LapInde
     return n + 4;
 }
 
-inline void blgPackTrailer(uint32_t indexOffset, uint8_t* out) {
-    blgPut32(out, indexOffset);
+inline void blgPackTrailer(const BlgTrailer& t, uint8_t* out) {
+    blgPut32(out, t.indexOffset);
     std::memset(out + 4, BLG_TRAILER_BYTE, 4);
+}
+// False when the four closing bytes are not all 0xB4.
+inline bool blgUnpackTrailer(const uint8_t* in, BlgTrailer* t) {
+    for (int i = 4; i < BLG_TRAILER_SIZE; ++i)
+        if (in[i] != BLG_TRAILER_BYTE) return false;
+    t->indexOffset = blgGet32(in);
+    return true;
 }

@@ -60,9 +60,9 @@ int32_t CTrackLogReader::Open(int32_t activity, const char16_t* path, int32_t re
 
     const int64_t trailerAt = cycSeekFromEnd(&m_file, -BLG_TRAILER_SIZE);
     if (trailerAt < BLG_HEADER_SIZE || !cycReadExact(&m_file, b, BLG_TRAILER_SIZE)) return 0;
-    for (int i = 4; i < 8; ++i)
-        if (b[i] != BLG_TRAILER_BYTE) return 0;
-    const uint32_t indexOffset = blgGet32(b);
+    BlgTrailer trailer;
+    if (!blgUnpackTrailer(b, &trailer)) return 0;
+    const uint32_t indexOffset = trailer.indexOffset;
     const int32_t fixed = blgIndexFixedSize(version);
     // The index lies between the header and the trailer.
     if (indexOffset < BLG_HEADER_SIZE || static_cast<int64_t>(indexOffset) + fixed + 4 > trailerAt) return 0;

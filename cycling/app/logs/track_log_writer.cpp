@@ -84,6 +84,7 @@ CTrackLogWriter::CTrackLogWriter()
       m_writePos(0),
       m_nextBlockPos(0),
       m_afterLapRecord(0),
+      m_flushedPoints(0),
       m_autoPaused(0) {}
 
 CTrackLogWriter::~CTrackLogWriter() {
@@ -334,19 +335,26 @@ BlgTotals storedTotals(double distance, uint32_t seconds, uint32_t speedSum, uin
 }
 }  // namespace
 
-void CTrackLogWriter::MakeLapRecord(LapRecord* record) const {
-    record->first = cycFixDateTime(m_lapFirstFix);
-    record->last = cycFixDateTime(m_lastFix);
-    record->totals = storedTotals(m_lap.distance, m_lapSeconds, m_lap.speedSum, m_lap.speedSamples, m_lap.maxSpeed,
-                                  m_lap.calories, m_lap.ascent, m_lap.descent);
+int32_t CTrackLogWriter::WriteLapRecord(uint8_t* out) const {
+    LapRecord record;
+    record.first = cycFixDateTime(m_lapFirstFix);
+    record.last = cycFixDateTime(m_lastFix);
+    record.totals = storedTotals(m_lap.distance, m_lapSeconds, m_lap.speedSum, m_lap.speedSamples, m_lap.maxSpeed,
+                                 m_lap.calories, m_lap.ascent, m_lap.descent);
+    blgPackLapRecord(record, out);
+    return BLG_LAP_RECORD_SIZE;
 }
 
-void CTrackLogWriter::MakeLapIndex(LapIndex* index) const {
-    index->lapCount = m_lapCount;
-    index->first = cycFixDateTime(m_firstFix);
-    index->last = cycFixDateTime(m_lastFix);
-    index->totals = storedTotals(m_trip.distance, m_tripSeconds, m_trip.speedSum, m_trip.speedSamples,
-                                 m_trip.maxSpeed, m_trip.calories, m_trip.ascent, m_trip.descent);
+int32_t CTrackLogWriter::WriteLapIndex(uint32_t indexOffset, uint8_t* out) const {
+    LapIndex index;
+    index.lapCount = m_lapCount;
+    index.first = cycFixDateTime(m_firstFix);
+    index.last = cycFixDateTime(m_lastFix);
+    index.totals = storedTotals(m_trip.distance, m_tripSeconds, m_trip.speedSum, m_trip.speedSamples,
+                                m_trip.maxSpeed, m_trip.calories, m_trip.ascent, m_trip.descent);
+    const int32_t n = blgPackLapIndex(BLG_VERSION, index, m_laps.data(), out);
+    blgPackTrailer(BlgTrailer{indexOffset}, out + n);
+    return n + BLG_TRAILER_SIZE;
 }
 
 int32_t CTrackLogWriter::FlushBlock() {
@@ -366,21 +374,15 @@ int32_t CTrackLogWriter::FlushBlock() {
     entry.blockCount += 1;
     entry.lapRecordOffset = m_nextBlockPos + static_cast<uint32_t>(blockLength);
     int32_t n = blockLength;
-    LapRecord record;
-    MakeLapRecord(&record);
-    blgPackLapRecord(record, out + n);
-    n += BLG_LAP_RECORD_SIZE;
+    n += WriteLapRecord(out + n);
     const uint32_t indexOffset = entry.lapRecordOffset + BLG_LAP_RECORD_SIZE;
-    LapIndex index;
-    MakeLapIndex(&index);
-    n += blgPackLapIndex(BLG_VERSION, index, m_laps.data(), out + n);
-    blgPackTrailer(indexOffset, out + n);
-    n += BLG_TRAILER_SIZE;
+    n += WriteLapIndex(indexOffset, out + n);
     if (!cycSeekTo(&m_file, m_nextBlockPos) || !cycWriteFlush(&m_file, out, static_cast<uint32_t>(n))) {
         entry = before;
         return CYC_LOG_ERROR;
     }
     m_nextBlockPos += static_cast<uint32_t>(blockLength);
+    m_flushedPoints += m_blockPoints;
     m_afterLapRecord = indexOffset;
     m_firstBlockOfLap = 0;
     m_writePos = 0;
@@ -418,6 +420,7 @@ int32_t CTrackLogWriter::Close(GpsFix* firstFix) {
     m_writePos = 0;
     m_blockPoints = 0;
     m_nextBlockPos = m_afterLapRecord = 0;
+    m_flushedPoints = 0;
     m_autoPaused = 0;
     m_filePath.clear();
     if (m_file == PLAT_INVALID_FILE) return CYC_LOG_ERROR;

@@ -51,6 +51,8 @@ public:
     bool AutoPaused() const { return m_autoPaused != 0; }
     bool TrackOpen() const { return m_trackOpen != 0; }
     int32_t LapCount() const { return m_lapCount; }
+    // Points of the open track that a finished flush has put on the card.
+    uint32_t FlushedPoints() const { return m_flushedPoints; }
     // The path of the track's file (empty before the first fix).
     const std::u16string& FilePath() const { return m_filePath; }
 
@@ -67,8 +69,11 @@ private:
     int32_t StartBlock(const GpsFix& fix, int64_t now);
     int32_t AppendPoint(const GpsFix& fix, int64_t now);
     void CloseLap();
-    void MakeLapRecord(LapRecord* record) const;
-    void MakeLapIndex(LapIndex* index) const;
+    // The lap record, and the index followed by the trailer, packed into the
+    // flush buffer behind the block so that one write carries them all;
+    // each returns the bytes it used.
+    int32_t WriteLapRecord(uint8_t* out) const;
+    int32_t WriteLapIndex(uint32_t indexOffset, uint8_t* out) const;
     std::u16string MonthFolder() const;
 
     PlatFile m_file;
@@ -102,6 +107,7 @@ private:
     std::vector<uint8_t> m_flush;
     uint32_t m_nextBlockPos;
     uint32_t m_afterLapRecord;
+    uint32_t m_flushedPoints;
     int32_t m_autoPaused;
 };
 

@@ -23,17 +23,6 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-std::string runCommand(const std::string& command, int* status) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    *status = pclose(p);
-    return out;
-}
-
 class GpxExportTest : public LogTestBase {
 protected:
     void SetUp() override {
@@ -125,52 +114,30 @@ TEST_F(GpxExportTest, WellFormedAndReadBackPointByPoint) {
     if (locale) std::setlocale(LC_NUMERIC, "C");
 
     int status = -1;
-    runCommand("xmllint --noout '" + file + "' 2>&1", &status);
+    logRunCommand("xmllint --noout '" + file + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << "xmllint";
-    const std::string csv = runCommand("gpsbabel -t -i gpx -f '" + file + "' -o unicsv -F - 2>&1", &status);
-    ASSERT_EQ(status, 0) << csv;
-    // Header line, then No,Latitude,Longitude,Altitude,Speed,Date,Time (the order gpsbabel picks).
-    std::istringstream lines(csv);
-    std::string line;
-    std::getline(lines, line);
-    std::vector<std::string> columns;
-    {
-        std::stringstream h(line);
-        std::string c;
-        while (std::getline(h, c, ',')) columns.push_back(c);
-    }
-    auto column = [&](const char* name) {
-        for (size_t i = 0; i < columns.size(); ++i)
-            if (columns[i].find(name) != std::string::npos) return static_cast<int>(i);
-        return -1;
-    };
-    const int latCol = column("Latitude"), lonCol = column("Longitude"), dateCol = column("Date"),
-              timeCol = column("Time");
-    ASSERT_GE(latCol, 0);
-    ASSERT_GE(lonCol, 0);
+    std::vector<BabelPoint> read;
+    std::string error;
+    ASSERT_TRUE(logGpsbabelTrack(file, &read, &error)) << error;
     size_t k = 0;
     for (const BlgToolLap& lap : laps)
         for (const BlgToolPoint& p : lap.points) {
-            ASSERT_TRUE(std::getline(lines, line)) << k;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            std::vector<std::string> f;
-            std::stringstream s(line);
-            std::string c;
-            while (std::getline(s, c, ',')) f.push_back(c);
+            ASSERT_LT(k, read.size());
             double wgsLon = 0, wgsLat = 0, h = 0;
             geoTokyoToWgs84(p.longitude * 1e-5, p.latitude * 1e-5, 0, &wgsLon, &wgsLat, &h);
-            EXPECT_NEAR(std::atof(f[static_cast<size_t>(latCol)].c_str()), wgsLat, 1e-6) << k;
-            EXPECT_NEAR(std::atof(f[static_cast<size_t>(lonCol)].c_str()), wgsLon, 1e-6) << k;
-            if (dateCol >= 0 && timeCol >= 0) {
+            EXPECT_NEAR(read[k].latitude, wgsLat, 1e-6) << k;
+            EXPECT_NEAR(read[k].longitude, wgsLon, 1e-6) << k;
+            if (!read[k].when.empty()) {
                 HostSystemTime u{};
                 hostUnixMsToCivil((p.time - 9 * 3600) * 1000, &u);
                 char expect[64];
                 std::snprintf(expect, sizeof expect, "%04d/%02d/%02d %02d:%02d:%02d", u.year, u.month, u.day, u.hour,
                               u.minute, u.second);
-                EXPECT_EQ(f[static_cast<size_t>(dateCol)] + " " + f[static_cast<size_t>(timeCol)], expect) << k;
+                EXPECT_EQ(read[k].when, expect) << k;
             }
             ++k;
         }
+    EXPECT_EQ(read.size(), k);
 }
 
 TEST_F(GpxExportTest, AFailedWriteLeavesNoDocument) {

@@ -1,10 +1,15 @@
 #pragma once
 // Shared pieces of the track-log tests: a device root with a log folder,
-// settings for the mode in use, fixes from times and positions, and the
-// points of a stored log decoded back to absolute values.
+// settings for the mode in use, fixes from times and positions, the points
+// of a stored log decoded back to absolute values, and a GPX document's
+// track points as a separate GPX reader sees them.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,3 +118,61 @@ protected:
     CSettings* m_saved = nullptr;
     CLogManager m_manager;
 };
+
+// A shell command's standard output; *status is what pclose gave.
+inline std::string logRunCommand(const std::string& command, int* status) {
+    std::string out;
+    *status = -1;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    *status = pclose(p);
+    return out;
+}
+
+struct BabelPoint {
+    double latitude, longitude;
+    std::string when;  // "YYYY/MM/DD hh:mm:ss" UTC, empty when the reader gave no time
+};
+
+// The track points of a GPX file in document order, read by gpsbabel; false
+// (with its output in *error) when it failed or gave no position columns.
+inline bool logGpsbabelTrack(const std::string& gpxFile, std::vector<BabelPoint>* points, std::string* error) {
+    int status = -1;
+    const std::string csv = logRunCommand("gpsbabel -t -i gpx -f '" + gpxFile + "' -o unicsv -F - 2>&1", &status);
+    *error = csv;
+    if (status != 0) return false;
+    auto split = [](std::string line) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> fields;
+        std::stringstream s(line);
+        std::string c;
+        while (std::getline(s, c, ',')) fields.push_back(c);
+        return fields;
+    };
+    // A header line names the columns (gpsbabel picks their order).
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    const std::vector<std::string> columns = split(line);
+    auto column = [&](const char* name) {
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].find(name) != std::string::npos) return static_cast<int>(i);
+        return -1;
+    };
+    const int lat = column("Latitude"), lon = column("Longitude"), date = column("Date"), time = column("Time");
+    if (lat < 0 || lon < 0) return false;
+    points->clear();
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> f = split(line);
+        if (static_cast<int>(f.size()) <= std::max(lat, lon)) continue;
+        BabelPoint p{std::atof(f[static_cast<size_t>(lat)].c_str()), std::atof(f[static_cast<size_t>(lon)].c_str()), {}};
+        if (date >= 0 && time >= 0 && static_cast<int>(f.size()) > std::max(date, time))
+            p.when = f[static_cast<size_t>(date)] + " " + f[static_cast<size_t>(time)];
+        points->push_back(p);
+    }
+    error->clear();
+    return true;
+}

@@ -2,6 +2,8 @@
 // and is killed at random moments. Writes are whole (a torn write could cut
 // the trailer), so after every kill the log is absent or opens, holds a
 // prefix of the fixes, and keeps every point of the last finished flush.
+// The child reports each flush the writer finished (every 678 points and
+// at each lap), so a lost block is caught wherever the cut falls.
 //
 // TQ_POWER_LOSS_KILLS sets the number of kills (default 25).
 
@@ -31,6 +33,7 @@ struct Report {
     theSettings = &settings;
     CLogManager manager;
     if (manager.Init(u"\\sd card\\log") != 1 || manager.Start(CYC_ACTIVITY_BIKE, 60) != 0) _exit(3);
+    uint32_t reported = 0;
     for (int i = 0;; ++i) {
         if (manager.AddFix(fixAt(i), 1, 0) != 1) _exit(4);
         // A lap now and then, so lap records and index entries are cut too.
@@ -42,7 +45,12 @@ struct Report {
                 for (;;) hostSleep(1000);
             }
             if (lap != 1) _exit(5);
-            powerCutSend(fd, Report{i + 1});
+        }
+        // Every fix is stored, so the flushed points are the first fixes.
+        const uint32_t flushed = manager.Writer()->FlushedPoints();
+        if (flushed != reported) {
+            reported = flushed;
+            powerCutSend(fd, Report{static_cast<int32_t>(flushed)});
         }
     }
 }
@@ -61,13 +69,14 @@ TEST(TrackLogPowerLoss, TheLogStaysReadableAcrossKills) {
     GpsFix local = fixAt(0);
     local.hour += 9;
     const BlgDateTime start = cycFixDateTime(local);
-    int opened = 0;
+    int opened = 0, withFlush = 0;
     for (int k = 0; k < kills; ++k) {
         SCOPED_TRACE("kill " + std::to_string(k));
         removeTree(root.hostPath("sd card/log/bike"));
         std::vector<Report> reports;
         ASSERT_EQ(powerCutRun<Report>(static_cast<uint32_t>(rng() % 400000), childMain, &reports), "");
         const int32_t confirmed = reports.empty() ? 0 : reports.back().flushedThrough;
+        withFlush += confirmed > 0;
         auto reader = manager.OpenLog(CYC_ACTIVITY_BIKE, start);
         if (!reader) {
             EXPECT_EQ(confirmed, 0) << "a finished flush was lost";
@@ -83,7 +92,8 @@ TEST(TrackLogPowerLoss, TheLogStaysReadableAcrossKills) {
         }
     }
     theSettings = saved;
-    std::printf("track log power loss: %d of %d kills left a log to open\n", opened, kills);
+    std::printf("track log power loss: %d of %d kills left a log to open, %d after a finished flush\n", opened,
+                kills, withFlush);
 }
 
 }  // namespace

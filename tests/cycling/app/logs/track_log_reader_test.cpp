@@ -135,6 +135,7 @@ TEST_F(TrackLogReaderTest, VersionTwoTakesItsSecondsFromTheDates) {
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->Totals().seconds, 3723u);
     EXPECT_EQ(reader->Totals().speedSamples, 2u);
+    EXPECT_EQ(reader->Totals().distance, 9u);  // 1e-4 degree east at 35.5 N
     // Another activity's folder or byte does not open it.
     EXPECT_FALSE(m_manager.OpenLog(CYC_ACTIVITY_RUN, BlgDateTime{22, 9, 3, 7, 15, 0}));
     CTrackLogReader other;
