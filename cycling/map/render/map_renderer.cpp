@@ -162,22 +162,20 @@ bool CMapRenderer::WaitIdle() {
     return m_state == MAP_RENDER_IDLE;
 }
 
+void CMapRenderer::Post(const MapRenderRequest& request) {
+    const uint8_t scheme = m_request.scheme;  // SetScheme's alone
+    m_request = request;
+    m_request.scheme = scheme;
+    m_state = MAP_RENDER_REQUESTED;
+    platEventSetSignalAll(&m_requestSignal);
+}
+
 int32_t CMapRenderer::Render(uint32_t scale, MapScreenPoint screenCentre, MapPoint mapCentre, int32_t angle,
                              int32_t viewMode, int32_t depthRatio) {
     if (!m_started) return MAP_RENDER_STOPPED;
     CHostLockGuard guard(*m_lock);
     if (!WaitIdle()) return MAP_RENDER_STOPPED;
-    m_request.scale = scale;
-    m_request.screenCentre = screenCentre;
-    m_request.mapCentre = mapCentre;
-    m_request.angle = angle;
-    m_request.viewMode = viewMode;
-    m_request.depthRatio = depthRatio;
-    m_request.window = 0;
-    m_request.eventCode = 0;
-    m_request.passes = MAP_PASSES_ALL;
-    m_state = MAP_RENDER_REQUESTED;
-    platEventSetSignalAll(&m_requestSignal);
+    Post(MapRenderRequest{scale, screenCentre, mapCentre, angle, viewMode, depthRatio, 0, 0, MAP_PASSES_ALL, 0});
     if (!WaitIdle()) return MAP_RENDER_STOPPED;
     if (m_result == 0) {
         m_rendered = 0;
@@ -192,17 +190,7 @@ int32_t CMapRenderer::RequestRender(uint32_t scale, MapScreenPoint screenCentre,
     if (!m_started) return 0;
     CHostLockGuard guard(*m_lock);
     if (m_state != MAP_RENDER_IDLE) return 0;
-    m_request.scale = scale;
-    m_request.screenCentre = screenCentre;
-    m_request.mapCentre = mapCentre;
-    m_request.angle = angle;
-    m_request.viewMode = viewMode;
-    m_request.depthRatio = depthRatio;
-    m_request.window = window;
-    m_request.eventCode = eventCode;
-    m_request.passes = passes;
-    m_state = MAP_RENDER_REQUESTED;
-    platEventSetSignalAll(&m_requestSignal);
+    Post(MapRenderRequest{scale, screenCentre, mapCentre, angle, viewMode, depthRatio, window, eventCode, passes, 0});
     return 1;
 }
 

@@ -112,6 +112,8 @@ public:
 
 private:
     static uint32_t RenderLoop(void* argument);
+    // Takes a request (keeping the scheme) and wakes the thread; lock held.
+    void Post(const MapRenderRequest& request);
     // Draws the pending request; called and returns with the lock held.
     void RenderOne();
     // Waits on stateSignal until the state is idle or quit; true for idle.
