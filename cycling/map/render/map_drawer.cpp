@@ -328,7 +328,7 @@ bool CMapDrawer::DetailedSectionCovers() {
         if (!m_tiles.Touches(index)) continue;
         const MapCell cell = m_tiles.CellAt(index);
         if (m_featuresDetailed->LoadTile(cell, 0) != 0) return false;
-        int32_t n = theRegionLookup ? theRegionLookup(cell.x, cell.y, rects) : 0;
+        int32_t n = theRegionLookup ? theRegionLookup(cell.x, cell.y, rects, MAP_MAX_COVERAGE_RECTS) : 0;
         n = std::clamp<int32_t>(n, 0, MAP_MAX_COVERAGE_RECTS);
         if (n == 0) n = m_featuresDetailed->GetCoverageRects(rects, MAP_MAX_COVERAGE_RECTS);
         if (n <= 0) {

@@ -33,8 +33,8 @@ bool mapBoxesOverlap(const ScreenBox& a, const ScreenBox& b);
 
 // The map archives whose detailed section covers only parts of some cells
 // name those parts through this hook: (cell x, cell y, rectangles out,
-// room for MAP_MAX_COVERAGE_RECTS) -> the count. Null for other archives.
-using MapRegionLookup = int32_t (*)(int16_t cellX, int16_t cellY, MapTileRect* rects);
+// their room) -> the count written. Null for other archives.
+using MapRegionLookup = int32_t (*)(int16_t cellX, int16_t cellY, MapTileRect* rects, int32_t capacity);
 extern MapRegionLookup theRegionLookup;
 
 // A view of more cells than this per side is drawn around the map centre's

@@ -82,6 +82,11 @@ public:
         Log("icon", point, m_iconSet);
         CMapPainter::DrawIcon(point, stretch, repeat);
     }
+    // count: the radius.
+    void FillCircle(UiPoint point, int32_t radius) override {
+        Log("circle", point, radius);
+        CMapPainter::FillCircle(point, radius);
+    }
     void DrawLabel(UiPoint point, const char16_t* text, int32_t length) override {
         Log("label", point, length);
         CMapPainter::DrawLabel(point, text, length);

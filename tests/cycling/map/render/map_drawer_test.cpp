@@ -269,12 +269,12 @@ TEST_F(MapDrawer, TheTownsTilesCarryTheDetailedSection) {
     EXPECT_EQ(drawer.Features(), &detailed);
 }
 
-int32_t coverNone(int16_t, int16_t, MapTileRect*) { return 0; }
-int32_t coverAllButTheTop(int16_t, int16_t, MapTileRect* rects) {
+int32_t coverNone(int16_t, int16_t, MapTileRect*, int32_t) { return 0; }
+int32_t coverAllButTheTop(int16_t, int16_t, MapTileRect* rects, int32_t) {
     rects[0] = MapTileRect{0, 0, 4000, 3000};
     return 1;
 }
-int32_t coverAll(int16_t, int16_t, MapTileRect* rects) {
+int32_t coverAll(int16_t, int16_t, MapTileRect* rects, int32_t) {
     rects[0] = MapTileRect{0, 0, 2000, 4000};
     rects[1] = MapTileRect{2000, 0, 4000, 4000};
     return 2;
