@@ -13,11 +13,17 @@
 #include <vector>
 
 #include "common/platform/gps_protocol.h"
+#include "tests/fuzz/fuzz_course.h"
+#include "tests/fuzz/fuzz_logs.h"
 #include "tests/fuzz/fuzz_maps.h"
 #include "tests/fuzz/fuzz_record_store.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/bitmap_arc_writer.h"
+#include "tools/cyc_records_writer.h"
+#include "tools/golf_records_writer.h"
+#include "tools/hole_image_writer.h"
 #include "tools/record_store_writer.h"
+#include "tools/score_card_writer.h"
 #include "tools/string_arc_writer.h"
 
 namespace {
@@ -301,6 +307,81 @@ std::map<std::string, std::function<std::vector<FuzzSeed>()>> seedMakers() {
     m["map_places"] = [] { return sectionSeeds({15, 16, 17, 21}, true); };
     m["map_name_index"] = [] { return sectionSeeds({19, 22}, true); };
     m["map_poi"] = [] { return sectionSeeds({18, 20}, true); };
+    const auto logs = [] {
+        std::vector<FuzzSeed> out;
+        for (int32_t activity = 0; activity < 3; ++activity) {
+            int version = BLG_OLDEST_VERSION;
+            for (const auto& log : fuzzTrackLogSeeds(activity))
+                out.push_back({"activity-" + std::to_string(activity) + "-v" + std::to_string(version++), log});
+        }
+        return out;
+    };
+    m["track_log"] = logs;
+    m["gpx_export"] = logs;
+    m["course_club"] = [] {
+        return std::vector<FuzzSeed>{{"file", fuzzWithChoice(0, fuzzClubFile())},
+                                     {"records", fuzzWithChoice(1, fuzzClubRecords())}};
+    };
+    m["course_index"] = [] {
+        // Inside the first club's area, in prefecture 13, kana row of its reading.
+        const std::vector<uint8_t> choices = {0, 100, 0, 100, 0, 13, 0xCC};
+        auto seed = [&](uint8_t sealed, const std::vector<uint8_t>& payload) {
+            std::vector<uint8_t> out = choices;
+            out[0] = sealed;
+            out.insert(out.end(), payload.begin(), payload.end());
+            return out;
+        };
+        return std::vector<FuzzSeed>{{"file", seed(0, fuzzIndexFile())}, {"records", seed(1, fuzzIndexRecords())}};
+    };
+    m["score_card"] = [] {
+        const std::vector<uint8_t> card = toolScoreCardBytes(toolSampleRound());
+        return std::vector<FuzzSeed>{{"card", fuzzWithChoice(0, card)}, {"card-mended", fuzzWithChoice(1, card)}};
+    };
+    m["hole_image"] = [] {
+        HoleImageWriter small(60, 80, 40, 160, 40);
+        small.Polygon({{5, 5}, {50, 10}, {30, 70}}, 200, 200, 90);
+        small.Fill(30, 90, 220);
+        small.MoveTo(10, 40);
+        small.Curve3(20, 60, 40, 40);
+        small.Curve4(45, 30, 35, 20, 10, 40);
+        small.Ellipse(30, 60, 8, 5, true);
+        const std::vector<uint8_t> bytes = small.Finish();
+        std::vector<uint8_t> corners = {4, 0, 0, 0, 0, 0x80, 0, 0, 0, 0x80, 0, 0x60, 0};
+        corners.insert(corners.end(), bytes.begin(), bytes.end());
+        return std::vector<FuzzSeed>{{"demo", fuzzWithChoice(0, holeImageDemo())},
+                                     {"small-bottom-up", fuzzWithChoice(1, bytes)},
+                                     {"small-zoomed", fuzzWithChoice(2, bytes)},
+                                     {"small-corners", corners}};
+    };
+    m["cyc_records"] = [] {
+        ToolPosMemoBlock memos;
+        memos.memos = {{139824320, 35668530, 1, u"自宅"}, {135760000, 35000000, 2, u"Kyoto station"}};
+        memos.destinationSet = true;
+        memos.destination = {139700000, 35600000, 3, u"Goal"};
+        ToolBikeCfg config;
+        config.memos = memos;
+        const std::vector<uint8_t> lastInfo = toolBuildLastInfo({});
+        const std::vector<uint8_t> lastBody(lastInfo.begin() + STORE_BLOCK_HEADER_SIZE, lastInfo.end() - 2);
+        return std::vector<FuzzSeed>{{"settings", fuzzWithChoice(0, toolBuildSettingsBody({}))},
+                                     {"memos", fuzzWithChoice(1, toolBuildPosMemoBody(memos))},
+                                     {"memos-primary-damaged", fuzzWithChoice(0x41, toolBuildPosMemoBody(memos))},
+                                     {"last-info", fuzzWithChoice(2, lastBody)},
+                                     {"file-settings", fuzzWithChoice(0x80, toolBuildBikeCfg(config))},
+                                     {"file-memos", fuzzWithChoice(0x81, toolBuildBikeCfg(config))},
+                                     {"file-last-info", fuzzWithChoice(0x82, lastInfo)}};
+    };
+    m["golf_records"] = [] {
+        ToolGolfFavourites favourites;
+        favourites.favourites = {3, {101, 202, 303}};
+        favourites.recent = {1, {7}};
+        const RecordStoreBlock settings = toolGolfSettingsBlock({});
+        const RecordStoreBlock list = toolGolfFavouritesBlock(favourites);
+        return std::vector<FuzzSeed>{{"settings", fuzzWithChoice(0, settings.body)},
+                                     {"favourites", fuzzWithChoice(1, list.body)},
+                                     {"settings-primary-damaged", fuzzWithChoice(0x40, settings.body)},
+                                     {"file-settings", fuzzWithChoice(0x80, toolBuildRecordStoreFile({settings}))},
+                                     {"file-favourites", fuzzWithChoice(0x81, toolBuildRecordStoreFile({list}))}};
+    };
     return m;
 }
 

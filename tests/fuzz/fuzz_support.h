@@ -33,6 +33,14 @@ inline void fuzzTouch(const void* p, size_t n) {
     for (size_t i = 0; i < n; ++i) sink = static_cast<uint8_t>(sink ^ static_cast<const uint8_t*>(p)[i]);
 }
 
+// An object's bytes, padding included, to tell that a refused load left it
+// untouched.
+template <typename T>
+std::vector<uint8_t> fuzzObjectBytes(const T& object) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&object);
+    return std::vector<uint8_t>(p, p + sizeof object);
+}
+
 // Takes choices off the front of the input; what remains is the payload.
 struct FuzzInput {
     const uint8_t* data;

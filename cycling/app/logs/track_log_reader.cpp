@@ -107,6 +107,16 @@ bool CTrackLogReader::LapEntry(int32_t lap, LapIndexEntry* entry) const {
 }
 
 void CTrackLogReader::ReadLap(int32_t lap) {
+    AppendLap(lap);
+    RefreshPoints();
+}
+
+void CTrackLogReader::RefreshPoints() {
+    // The raw bytes may have moved while they grew.
+    for (BlgBlockInfo& info : m_blocks) info.points = m_raw.data() + info.pointOffset;
+}
+
+void CTrackLogReader::AppendLap(int32_t lap) {
     LapIndexEntry entry;
     if (!LapEntry(lap, &entry) || m_file == PLAT_INVALID_FILE) return;
     const uint32_t smallest = static_cast<uint32_t>(blgBlockLength(0, m_version));
@@ -168,10 +178,9 @@ int32_t CTrackLogReader::ReadLapBlocks(int32_t firstLap, int32_t lapCount) {
     FreeBlocks();
     for (int32_t i = 0; i < lapCount && firstLap + i < m_lapCount; ++i) {
         if (firstLap + i < 0) continue;
-        ReadLap(firstLap + i);
+        AppendLap(firstLap + i);
     }
-    // The raw bytes may have moved while they grew.
-    for (BlgBlockInfo& info : m_blocks) info.points = m_raw.data() + info.pointOffset;
+    RefreshPoints();
     return BlockCount();
 }
 

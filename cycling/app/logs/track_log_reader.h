@@ -59,6 +59,10 @@ public:
     bool LapEntry(int32_t lap, LapIndexEntry* entry) const;
 
 private:
+    void AppendLap(int32_t lap);
+    // Points every block at its bytes again, after the raw bytes grew.
+    void RefreshPoints();
+
     PlatFile m_file;
     uint8_t m_version;
     BlgDateTime m_headerTime;

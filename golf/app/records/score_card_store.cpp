@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "golf/course/course_object.h"
 #include "host/host_debug.h"
@@ -132,6 +133,7 @@ int CScoreCardStore::Read(const char16_t* path) {
     if (!CGolfFileHandle::Open(path, true)) return 0;
     m_path = path;
     int result = -1;
+    auto read = std::make_unique<RoundRecord>();
     uint8_t* header = m_file.data();
     uint8_t* body = header + SCC_HEADER_SIZE;
     uint8_t* trailer = body + SCC_BODY_SIZE;
@@ -141,22 +143,25 @@ int CScoreCardStore::Read(const char16_t* path) {
                !CGolfFileHandle::Read(trailer, SCC_TRAILER_SIZE) ||
                std::memcmp(trailer + 4, "\xB4\xB4\xB4\xB4", 4) != 0) {
     } else if (Seek(SCC_HEADER_SIZE) != SCC_HEADER_SIZE || !CGolfFileHandle::Read(body, SCC_BODY_SIZE)) {
-    } else if ((result = Unpack()) != 1) {
+    } else if ((result = Unpack(read.get())) != 1) {
     } else if (SeekFromEnd(-static_cast<int32_t>(SCC_TRAILER_SIZE)) == 0xFFFFFFFFu ||
                !CGolfFileHandle::Read(trailer, 4) ||
                (trailer[0] | trailer[1] << 8 | trailer[2] << 16 | static_cast<uint32_t>(trailer[3]) << 24) !=
                    sccBodyCrc(body)) {
         result = -1;
-    } else if (!sccRecordInRange(m_record)) {
+    } else if (!sccRecordInRange(*read)) {
         // Screens index their tables with these fields.
         result = -1;
     }
+    // A refused card leaves the round in memory as it was: a later save
+    // must not write the damaged card's fields.
+    if (result == 1) m_record = *read;
     // A card that fails keeps no handle: a later save of it must open it again.
     if (result != 1) CGolfFileHandle::Close();
     return result;
 }
 
-int CScoreCardStore::Unpack() { return sccUnpackBody(m_file.data() + SCC_HEADER_SIZE, &m_record) ? 1 : 0; }
+int CScoreCardStore::Unpack(RoundRecord* out) { return sccUnpackBody(m_file.data() + SCC_HEADER_SIZE, out) ? 1 : 0; }
 
 int CScoreCardStore::WriteHeader() {
     sccPackHeader(m_file.data());

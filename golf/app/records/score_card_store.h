@@ -62,7 +62,7 @@ private:
     // The card's path from its parts; false when it would be too long or
     // the name does not convert.
     bool FormPath(const std::u16string& folder, int year, int month, int day, const char* clubName);
-    int Unpack();
+    int Unpack(RoundRecord* out);
     int WriteHeader();
     int WriteBody();
     void DropTemporary();

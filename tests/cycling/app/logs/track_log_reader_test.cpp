@@ -29,6 +29,21 @@ std::vector<BlgToolLap> threeLaps() {
 
 class TrackLogReaderTest : public LogTestBase {};
 
+TEST_F(TrackLogReaderTest, AppendedLapKeepsEarlierBlocksReadable) {
+    const std::vector<uint8_t> bytes = toolBuildBlg(threeLaps(), BlgToolOptions{});
+    m_root.writeFile("sd card/log/bike/2022/09/20220903071501.blg", std::string(bytes.begin(), bytes.end()));
+    auto reader = m_manager.OpenLog(CYC_ACTIVITY_BIKE, BlgDateTime{22, 9, 3, 7, 15, 1});
+    ASSERT_NE(reader, nullptr);
+    const int first = reader->ReadLapBlocks(0, 1);
+    ASSERT_GT(first, 0);
+    const size_t n = static_cast<size_t>(reader->Blocks()[0].pointCount * reader->PointSize());
+    const std::vector<uint8_t> before(reader->Blocks()[0].points, reader->Blocks()[0].points + n);
+    // The second lap's bytes make the raw buffer move.
+    reader->ReadLap(1);
+    ASSERT_GT(reader->BlockCount(), first);
+    EXPECT_EQ(std::vector<uint8_t>(reader->Blocks()[0].points, reader->Blocks()[0].points + n), before);
+}
+
 TEST_F(TrackLogReaderTest, VersionsAndDamage) {
     struct Case {
         const char* name;

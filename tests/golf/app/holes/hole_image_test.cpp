@@ -302,4 +302,18 @@ TEST(HoleImage, DrawsWhatTheCourseFileHolds) {
     EXPECT_EQ(pixels[static_cast<int>(sy) * kWidth + static_cast<int>(sx)], 0x0000);
 }
 
+// A drawing that ends without closing its path, its vertices filling the
+// path storage's blocks exactly: orienting the polygons must stay inside.
+TEST(HoleImage, OpenPathAtABlockBoundaryLoads) {
+    for (int lines : {255, 511}) {
+        std::vector<uint8_t> stream(24, 0);
+        stream.insert(stream.end(), {'B', 0, 0, 0, 0, 0, 0, 0, 0, 'M', 0, 10, 0, 10});
+        for (int k = 0; k < lines; ++k)
+            stream.insert(stream.end(), {'L', 0, static_cast<uint8_t>(k % 200), 0, static_cast<uint8_t>(k % 7 * 30)});
+        CHoleImage image;
+        EXPECT_EQ(image.Load(stream.data(), static_cast<uint32_t>(stream.size())), 1) << lines;
+        EXPECT_TRUE(image.HasBox());
+    }
+}
+
 }  // namespace

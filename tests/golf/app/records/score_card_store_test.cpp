@@ -111,8 +111,15 @@ TEST(ScoreCardStore, DamagedCardsAreRefusedAndClosed) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(toolWriteScoreCard(path, toolSampleRound(), c.damage));
         CScoreCardStore store;
+        // A refused card leaves the round in memory as it was.
+        auto round = std::make_unique<RoundRecord>();
+        sccClearRecord(round.get());
+        round->gcid = 4242;
+        store.SetRecord(*round);
         EXPECT_EQ(store.OpenByName(theSaveFolder, kCardName), c.result);
         EXPECT_EQ(store.IsOpen(), c.result == 1);
+        store.GetRecord(round.get());
+        EXPECT_EQ(round->gcid, c.result == 1 ? toolSampleRound().gcid : 4242);
         store.Close();
     }
     CScoreCardStore store;
