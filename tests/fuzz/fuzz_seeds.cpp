@@ -382,6 +382,26 @@ std::map<std::string, std::function<std::vector<FuzzSeed>()>> seedMakers() {
                                      {"file-settings", fuzzWithChoice(0x80, toolBuildRecordStoreFile({settings}))},
                                      {"file-favourites", fuzzWithChoice(0x81, toolBuildRecordStoreFile({list}))}};
     };
+    m["osm"] = [] {
+        std::ifstream in(TQ_OSM_SEED, std::ios::binary);
+        const std::vector<uint8_t> pbf{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (pbf.empty()) fuzzFail(__FILE__, __LINE__, "cannot read " TQ_OSM_SEED);
+        // A few streets, a named shop and a station with its reading.
+        const std::string xml =
+            "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
+            " <node id='1' lat='34.9900' lon='135.7550'/>\n <node id='2' lat='34.9910' lon='135.7560'/>\n"
+            " <node id='3' lat='34.9920' lon='135.7550'/>\n <node id='4' lat='34.9910' lon='135.7540'/>\n"
+            " <node id='5' lat='34.9912' lon='135.7551'><tag k='shop' v='bakery'/><tag k='name' v='パン屋'/>"
+            "<tag k='phone' v='+81 75 123 4567'/></node>\n"
+            " <node id='6' lat='34.9905' lon='135.7545'><tag k='railway' v='station'/><tag k='name' v='京都'/>"
+            "<tag k='name:ja-Hira' v='きょうと'/></node>\n"
+            " <way id='10'><nd ref='1'/><nd ref='2'/><nd ref='3'/><tag k='highway' v='primary'/>"
+            "<tag k='name' v='烏丸通'/><tag k='ref' v='24'/></way>\n"
+            " <way id='11'><nd ref='2'/><nd ref='4'/><tag k='highway' v='residential'/><tag k='oneway' v='yes'/></way>\n"
+            " <way id='12'><nd ref='1'/><nd ref='4'/><nd ref='3'/><nd ref='1'/><tag k='building' v='yes'/></way>\n"
+            "</osm>\n";
+        return std::vector<FuzzSeed>{{"kyoto-pbf", fuzzWithChoice(1, pbf)}, {"streets-xml", fuzzWithChoice(0, fuzzBytes(xml))}};
+    };
     return m;
 }
 
