@@ -171,6 +171,8 @@ void CGolfBox<Base>::OnPenLeave(const UiEvent&) {
 
 template <class Base>
 void CGolfBox<Base>::OnTimeout(const UiEvent&) {
+    // A tick queued before a button answered must not overturn the answer.
+    if (timerSlot < 0) return;
     StopTimeout();
     result = 1;
     this->Destroy();

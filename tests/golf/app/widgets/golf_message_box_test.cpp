@@ -315,6 +315,12 @@ TEST_F(GolfBoxTest, AnAnswerStopsTheTimeOutAndWithoutASlotTheBoxWaits) {
     EXPECT_EQ(box->result, 0);
     EXPECT_EQ(box->timerSlot, -1);
     EXPECT_EQ(box->TimerCount(), 0) << "no tick can come after the answer";
+    // One queued before the answer and handled after it changes nothing.
+    UiEvent tick{};
+    tick.type = GOLF_MSG_TIMEOUT;
+    tick.window = box->GetHandle();
+    registry->Dispatch(tick);
+    EXPECT_EQ(box->result, 0);
     pump();
     ASSERT_EQ(opener->closes.size(), 1u);
     EXPECT_EQ(opener->closes[0].result, 0);
