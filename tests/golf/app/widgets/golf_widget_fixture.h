@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/storage/store_strings.h"
 #include "golf/app/golf_globals.h"
 #include "golf/app/records/golf_settings.h"
 #include "golf/app/widgets/golf_screen.h"
@@ -20,6 +21,7 @@
 #include "tools/device_catalogue.h"
 #include "tools/device_data.h"
 #include "tools/picture_painter.h"
+#include "tools/string_arc_writer.h"
 
 namespace golfpic {
 // MENU565: title buttons 80 x 60; a disabled face; a second picture; the
@@ -79,6 +81,7 @@ protected:
 
     void TearDown() override {
         WidgetTest::TearDown();
+        storeCloseStringArchive();
         EXPECT_EQ(theGolfScreenStack.count, 0);
         EXPECT_EQ(theGolfScreenStack.screens, nullptr);
         theGolfSettings = nullptr;
@@ -91,6 +94,13 @@ protected:
     }
 
     GolfDeviceHooks savedGolfHooks = {};
+    // A golf string archive with one language (groups 0, 2 and 3 are the
+    // golf program's), selected as the program selects it.
+    void useGolfStrings(const StringArcLanguage& language) {
+        ASSERT_TRUE(toolWriteStringArchive(root.hostPath("System/string.arc"), {language}, STORE_ARC_GOLF));
+        storeSetStringArchivePath("\\System\\string.arc", STORE_ARC_GOLF);
+        ASSERT_EQ(storeSelectLanguage(0), 0);
+    }
 
     // Fills the whole display with one colour, so that a drawing shows.
     void clearDisplay(Rgb565 colour) {
