@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <thread>
 #include <mutex>
@@ -138,4 +139,9 @@ void hostBringWindowClassToFront(const char* windowClass) {
 
 bool hostTakeFrontRequest(const char* windowClass) {
     return ::unlink(classFile(windowClass, ".front").c_str()) == 0;
+}
+
+void hostExitProcess(int exitCode) {
+    std::fflush(nullptr);
+    _exit(exitCode);
 }

@@ -27,3 +27,8 @@ bool hostWindowClassExists(const char* windowClass);
 void hostBringWindowClassToFront(const char* windowClass);
 // True once per request made for this class (the owner polls it).
 bool hostTakeFrontRequest(const char* windowClass);
+
+// Ends the own process at once with the exit code: no destructors, no
+// handlers; buffered output is flushed first so that its last words reach
+// the terminal. What the program keeps must be saved before.
+[[noreturn]] void hostExitProcess(int exitCode);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/platform/geo.h"
+#include "cycling/app/cyc_shell.h"
 #include "common/platform/gps_receiver.h"
 #include "common/ui/widgets/ui_program_hooks.h"
 #include "cycling/map/search/map_kana.h"
@@ -54,7 +55,14 @@ void cycDetectPlatform() {
 void cycSetupPlatform() {
     theGpsHooks.noStaticHold = 1;
     theGpsConfig.tokyoDatum = 1;
+    theHasDevice = thePlatformKind == CYC_PLATFORM_DEVICE;
+    if (thePlatformKind == CYC_PLATFORM_EMULATOR) {
+        std::memcpy(theDataRoot, u"\\Storage Card", sizeof u"\\Storage Card");
+        std::memcpy(theLogRoot, u"\\Storage Card\\log", sizeof u"\\Storage Card\\log");
+    }
     if (thePlatformKind != CYC_PLATFORM_DEVICE) return;
+    std::memcpy(theDataRoot, u"\\sd card", sizeof u"\\sd card");
+    std::memcpy(theLogRoot, u"\\sd card", sizeof u"\\sd card");
     theGpsConfig.protocol = GPS_PROTO_NMEA;
     std::memcpy(theGpsConfig.portName, u"COM2:", sizeof u"COM2:");
     theGpsConfig.baudRate = 4800;

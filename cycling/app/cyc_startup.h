@@ -25,8 +25,9 @@ void cycInitTrigTables();
 void cycDetectPlatform();
 // Once on the start-up thread, after cycDetectPlatform and before the GPS
 // receiver is made: on every platform the no-static-hold option and the
-// Tokyo datum; on the device board also the GPS link ("COM2:", 4800 baud,
-// NMEA), the receiver's barometer and compass hooks and the device hooks.
+// Tokyo datum; the storage roots and theHasDevice of a known platform; on
+// the device board also the GPS link ("COM2:", 4800 baud, NMEA), the
+// receiver's barometer and compass hooks and the device hooks.
 void cycSetupPlatform();
 
 // theNavState, the navigation record of the map screens, is declared with
