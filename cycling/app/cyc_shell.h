@@ -20,6 +20,9 @@ class CCanvas;
 class CWidget;
 struct HostWindow;
 
+// The program's version, written into "trevano_s.inf" with the data set.
+constexpr char CYC_PROGRAM_VERSION[] = "1.00";
+
 // Window classes of the two programs' main windows.
 constexpr char CYC_WINDOW_CLASS[] = "Pelharen_s";
 constexpr char CYC_GOLF_WINDOW_CLASS[] = "Pelharen";

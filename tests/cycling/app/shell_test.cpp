@@ -186,6 +186,31 @@ TEST_F(Shell, HomeInASubScreenClosesEveryMenu) {
     EXPECT_EQ(a, b) << r.said;
 }
 
+TEST_F(Shell, ShortRightTogglesTheKeyLockAndItsOverlayCloses) {
+    install();
+    // Lock; the left key only keeps the overlay; it closes; unlock; the
+    // left key opens the top menu again.
+    Run r = run("wait 400\nshot " + shot("first.png") + "\nkey R press 50\nwait 400\nshot " + shot("locked.png") +
+                "\nkey L press 50\nwait 400\nshot " + shot("held.png") + "\nwait 4500\nshot " + shot("gone.png") +
+                "\nkey R press 50\nwait 400\nshot " + shot("unlocked.png") + "\nwait 4500\nkey L press 50\nwait 600" +
+                "\nshot " + shot("top.png") + "\n" + kLongRight);
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    auto read = [&](const char* name) {
+        std::vector<uint16_t> px;
+        int w, h;
+        EXPECT_TRUE(hostReadPngRgb565(shot(name), &px, &w, &h)) << name;
+        return px;
+    };
+    std::vector<uint16_t> first = read("first.png"), locked = read("locked.png");
+    EXPECT_NE(first, locked) << "the overlay shows";
+    EXPECT_EQ(read("held.png"), locked) << "the left key reaches nothing while locked";
+    EXPECT_EQ(read("gone.png"), first) << "the overlay closes 3 s after its last restart";
+    std::vector<uint16_t> unlocked = read("unlocked.png");
+    EXPECT_NE(unlocked, first);
+    EXPECT_NE(unlocked, locked) << "the unlocked picture";
+    expectGolden(shot("top.png"), "cycling_top_menu.png");
+}
+
 TEST_F(Shell, HandOverStartsTheGolfProgramAndKeepsWhatWasSaved) {
     install();
     installGolf();
