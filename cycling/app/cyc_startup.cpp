@@ -11,6 +11,7 @@
 
 NavState* theNavState = nullptr;
 int32_t theDataScreenActive = 0;
+CHostLock* theNoticeLock = nullptr;
 
 namespace {
 
@@ -25,6 +26,7 @@ struct Initialisers {
     Initialisers() {
         cycInitNmeaLock();
         cycInitCompassLock();
+        cycInitNoticeLock();
         cycInitTrigTables();
         theDevProgramView = {settingsBytes, navStateWord, dataScreenActive};
         // The keypad's variant key cycles through the search's kana tables.
@@ -40,6 +42,10 @@ void cycInitNmeaLock() {
 
 void cycInitCompassLock() {
     if (!theCompassLock) theCompassLock = new CHostLock;
+}
+
+void cycInitNoticeLock() {
+    if (!theNoticeLock) theNoticeLock = new CHostLock;
 }
 
 void cycInitTrigTables() { geoBuildTrigTables(); }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "host/host_thread.h"
+
 #include "common/platform/dev_wrappers.h"
 #include "cycling/app/records/cyc_settings.h"
 #include "cycling/map/match/positioner.h"
@@ -19,6 +21,9 @@ constexpr int32_t CYC_PLATFORM_UNKNOWN = 0;
 void cycInitNmeaLock();
 void cycInitCompassLock();
 void cycInitTrigTables();
+// Guards the recording notices between the GPS update and the UI thread.
+void cycInitNoticeLock();
+extern CHostLock* theNoticeLock;
 
 // Sets thePlatformKind from the platform identity (the board, its emulator,
 // or unknown).
