@@ -2,12 +2,14 @@
 
 
 #include "common/platform/geo.h"
+#include "cycling/app/cyc_shell.h"
 #include "common/platform/gps_receiver.h"
 #include "common/ui/widgets/ui_program_hooks.h"
 #include "cycling/map/search/map_kana.h"
 
 NavState* theNavState = nullptr;
 int32_t theDataScreenActive = 0;
+CHostLock* theNoticeLock = nullptr;
 
 namespace {
 
@@ -22,6 +24,7 @@ struct Initialisers {
     Initialisers() {
         cycInitNmeaLock();
         cycInitCompassLock();
+        cycInitNoticeLock();
         cycInitTrigTables();
         theDevProgramView = {settingsBytes, navStateWord, dataScreenActive};
         // The keypad's variant key cycles through the search's kana tables.
@@ -39,12 +42,23 @@ void cycInitCompassLock() {
     if (!theCompassLock) theCompassLock = new CHostLock;
 }
 
+void cycInitNoticeLock() {
+    if (!theNoticeLock) theNoticeLock = new CHostLock;
+}
+
 void cycInitTrigTables() { geoBuildTrigTables(); }
 
 void cycSetupPlatform() {
     theGpsHooks.noStaticHold = 1;
     theGpsConfig.tokyoDatum = 1;
+    theHasDevice = thePlatformKind == CYC_PLATFORM_DEVICE;
+    if (thePlatformKind == CYC_PLATFORM_EMULATOR) {
+        std::memcpy(theDataRoot, u"\\Storage Card", sizeof u"\\Storage Card");
+        std::memcpy(theLogRoot, u"\\Storage Card\\log", sizeof u"\\Storage Card\\log");
+    }
     if (thePlatformKind != CYC_PLATFORM_DEVICE) return;
+    std::memcpy(theDataRoot, u"\\sd card", sizeof u"\\sd card");
+    std::memcpy(theLogRoot, u"\\sd card", sizeof u"\\sd card");
     devInstallGpsLink();
     theDeviceOpenHook = devOpenAll;
     theDeviceCloseHook = devCloseAll;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "host/host_thread.h"
+
 #include "common/platform/dev_wrappers.h"
 #include "common/ui/window/ui_shell.h"
 #include "cycling/app/records/cyc_settings.h"
@@ -16,12 +18,16 @@
 void cycInitNmeaLock();
 void cycInitCompassLock();
 void cycInitTrigTables();
+// Guards the recording notices between the GPS update and the UI thread.
+void cycInitNoticeLock();
+extern CHostLock* theNoticeLock;
 
 // cycDetectPlatform (ui_shell.h) sets the platform kind first.
 // Once on the start-up thread, after cycDetectPlatform and before the GPS
 // receiver is made: on every platform the no-static-hold option and the
-// Tokyo datum; on the device board also the GPS link ("COM2:", 4800 baud,
-// NMEA), the receiver's barometer and compass hooks and the device hooks.
+// Tokyo datum; the storage roots and theHasDevice of a known platform; on
+// the device board also the GPS link ("COM2:", 4800 baud, NMEA), the
+// receiver's barometer and compass hooks and the device hooks.
 void cycSetupPlatform();
 
 // theNavState, the navigation record of the map screens, is declared with

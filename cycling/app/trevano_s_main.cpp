@@ -1,0 +1,3 @@
+#include "cycling/app/cyc_shell.h"
+
+int main() { return cycWinMain(); }

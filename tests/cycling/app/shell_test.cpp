@@ -1,0 +1,260 @@
+// The cycling program as its own process, headless, driven by input scripts:
+// start-up, the menus, the normal ending, the hand-over to the golf program
+// and the start-up's refusals.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "cycling/app/records/cyc_last_info.h"
+#include "host/host_clock.h"
+#include "host/host_png.h"
+#include "tests/common/ui/golden.h"
+#include "tests/support/test_support.h"
+#include "tools/device_catalogue.h"
+#include "tools/device_data.h"
+#include "tools/map_archive_writer.h"
+#include "tools/map_search_writers.h"
+#include "tools/map_section_writers.h"
+#include "tools/map_town.h"
+#include "tools/picture_painter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The pictures the shell and its menus draw, drawn once for every test.
+class Shell : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_data = new std::string(makeTempDir("shell-data"));
+        std::vector<CatalogueEntry> all, used;
+        std::string error;
+        ASSERT_TRUE(toolReadCatalogue("../tools/data/catalogue.tsv", &all, &error)) << error;
+        const std::set<std::string> sets = {"LOGO", "MENU", "MENU_S", "COMMMENU", "MAINMENU", "COMMON"};
+        for (const CatalogueEntry& e : all)
+            if (e.archive == "cycling" && (sets.count(e.set) || catalogueIsText(e))) used.push_back(e);
+        PicturePainter painter;
+        ASSERT_TRUE(painter.Open(PictureFontFiles{}, &error)) << error;
+        DeviceArchives archives;
+        ASSERT_TRUE(toolBuildDeviceArchives(used, painter, &archives, &error)) << error;
+        ASSERT_TRUE(toolWriteDeviceArchives(archives, *s_data + "/cycling", *s_data + "/golf", &error)) << error;
+        writeMap(0x1700, *s_data + "/map1700.zfs");
+        writeMap(0x1500, *s_data + "/map1500.zfs");
+    }
+    static void TearDownTestSuite() {
+        removeTree(*s_data);
+        delete s_data;
+        s_data = nullptr;
+    }
+    static void writeMap(uint16_t nameIndexVersion, const std::string& path) {
+        MapDescription map = mapDescribeTown();
+        MapSearchDescription search;
+        search.nameIndexVersion = nameIndexVersion;
+        search.poiVersion = nameIndexVersion;
+        mapAddSearchTiles(search, &map);
+        CMapArchiveWriter writer;
+        writer.SetName("Town");
+        MapBuiltRoads roads;
+        std::string error;
+        ASSERT_TRUE(mapWriteMapSections(map, &writer, &roads, &error)) << error;
+        ASSERT_TRUE(mapWriteSearchSections(map, roads, search, &writer, nullptr, &error)) << error;
+        ASSERT_TRUE(writer.WriteFile(path, &error)) << error;
+    }
+
+    // The data set in the root: both archives in "sd card" and the map.
+    void install(uint16_t nameIndexVersion = 0x1700, const std::string& folder = "sd card") {
+        fs::create_directories(root.hostPath(folder));
+        for (const char* name : {"bitmap.arc", "string.arc"})
+            fs::copy_file(*s_data + "/cycling/" + name, root.hostPath(folder + "/" + name),
+                          fs::copy_options::overwrite_existing);
+        fs::copy_file(*s_data + (nameIndexVersion == 0x1700 ? "/map1700.zfs" : "/map1500.zfs"),
+                      root.hostPath(folder + "/navimap.zfs"), fs::copy_options::overwrite_existing);
+    }
+
+    // A script at a device path that records its arguments.
+    void installGolf() {
+        root.writeFile("System/brisqual.exe", "#!/bin/sh\necho \"$@\" >> \"$TQ_ROOT/golf-ran.txt\"\n");
+        ::chmod(root.hostPath("System/brisqual.exe").c_str(), 0755);
+    }
+
+    struct Run {
+        int status = -1;
+        std::string said;
+    };
+    Run run(const std::string& script, const std::string& environment = "") {
+        std::string input = root.hostPath("input.txt");
+        std::ofstream(input) << script;
+        std::string cmd = "TQ_HEADLESS=1 TQ_POWER_NO_EXIT= TQ_SERIAL_COM2= TQ_ROOT='" + root.path() + "' TQ_INPUT='" +
+                          input + "' " + environment + " '" + TQ_TREVANO_S + "' 2>&1";
+        Run r;
+        FILE* out = popen(cmd.c_str(), "r");
+        if (!out) return r;
+        char buf[512];
+        while (fgets(buf, sizeof buf, out)) r.said += buf;
+        r.status = pclose(out);
+        return r;
+    }
+    std::string powerLog() { return root.exists("hardware/power.log") ? root.readFile("hardware/power.log") : ""; }
+    std::string shot(const std::string& name) { return root.hostPath(name); }
+
+    void expectGolden(const std::string& png, const std::string& golden) {
+        std::vector<uint16_t> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(hostReadPngRgb565(png, &px, &w, &h)) << png;
+        expectGoldenPixels(golden, px.data(), w, h, w);
+    }
+    // How many pixels of a band of rows differ from white.
+    int inkInRows(const std::string& png, int top, int bottom) {
+        std::vector<uint16_t> px;
+        int w = 0, h = 0;
+        if (!hostReadPngRgb565(png, &px, &w, &h)) return -1;
+        int ink = 0;
+        for (int y = top; y < bottom && y < h; ++y)
+            for (int x = 0; x < w; ++x) ink += px[static_cast<size_t>(y) * w + x] != 0xFFFF;
+        return ink;
+    }
+
+    TempDeviceRoot root;
+    static std::string* s_data;
+};
+std::string* Shell::s_data = nullptr;
+
+// The long right press: the window's close holds 'R' long enough.
+constexpr char kLongRight[] = "key R press 1500\n";
+
+TEST_F(Shell, StartsOpensTheMenusAndEndsWithTheLongRightPress) {
+    install();
+    // Left key: the top menu; its first button: the search menu; back; the
+    // second: the main menu; back; then the long press.
+    std::string script = "wait 400\nshot " + shot("first.png") +
+                         "\nkey L press 50\nwait 800\nshot " + shot("top.png") +
+                         "\ntap 120 95\nwait 400\nshot " + shot("search.png") +
+                         "\ntap 20 20\nwait 400\ntap 120 170\nwait 400\nshot " + shot("main.png") +
+                         "\ntap 20 20\nwait 400\nshot " + shot("back.png") + "\n" + kLongRight;
+    Run r = run(script);
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    EXPECT_NE(powerLog().find("power-off"), std::string::npos) << r.said;
+    // Last info written, in its 64-byte form.
+    ASSERT_TRUE(root.exists("sd card/lastinfo.lxt")) << r.said;
+    EXPECT_EQ(root.readFile("sd card/lastinfo.lxt").size(), 64u);
+    EXPECT_TRUE(root.exists("sd card/bikecfg.ext"));
+
+    expectGolden(shot("top.png"), "cycling_top_menu.png");
+    expectGolden(shot("search.png"), "cycling_search_menu.png");
+    // Back from the main menu shows the top menu again, as it was.
+    std::vector<uint16_t> a, b;
+    int w, h;
+    ASSERT_TRUE(hostReadPngRgb565(shot("top.png"), &a, &w, &h));
+    ASSERT_TRUE(hostReadPngRgb565(shot("back.png"), &b, &w, &h));
+    EXPECT_EQ(a, b);
+    EXPECT_GT(inkInRows(shot("main.png"), 60, 200), 1000) << "two buttons below the title";
+}
+
+TEST_F(Shell, NameIndexVersionDecidesTheSearchMenusFirstButton) {
+    // Five buttons of 40 with 22 between them from y 62; four end a row
+    // earlier, so the band of the fifth stays white.
+    for (uint16_t version : {uint16_t(0x1700), uint16_t(0x1500)}) {
+        install(version);
+        Run r = run("wait 400\nkey L press 50\nwait 600\ntap 120 95\nwait 600\nshot " + shot("s.png") + "\n" +
+                    kLongRight);
+        ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+        int fifthRow = inkInRows(shot("s.png"), 40 + 22 + 4 * 62, 40 + 22 + 4 * 62 + 40);
+        if (version == 0x1700)
+            EXPECT_GT(fifthRow, 500);
+        else
+            EXPECT_EQ(fifthRow, 0);
+    }
+}
+
+TEST_F(Shell, HomeInASubScreenClosesEveryMenu) {
+    install();
+    // Top menu, main menu, its first button (a screen of its own), then
+    // that screen's home button: back to the first screen, nothing reopened.
+    Run r = run("wait 400\nshot " + shot("first.png") + "\nkey L press 50\nwait 600\ntap 120 170\nwait 400" +
+                "\ntap 120 95\nwait 400\ntap 220 20\nwait 800\nshot " + shot("after.png") + "\n" + kLongRight);
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    std::vector<uint16_t> a, b;
+    int w, h;
+    ASSERT_TRUE(hostReadPngRgb565(shot("first.png"), &a, &w, &h));
+    ASSERT_TRUE(hostReadPngRgb565(shot("after.png"), &b, &w, &h));
+    EXPECT_EQ(a, b) << r.said;
+}
+
+TEST_F(Shell, ShortRightTogglesTheKeyLockAndItsOverlayCloses) {
+    install();
+    // Lock; the left key only keeps the overlay; it closes; unlock; the
+    // left key opens the top menu again.
+    Run r = run("wait 400\nshot " + shot("first.png") + "\nkey R press 50\nwait 400\nshot " + shot("locked.png") +
+                "\nkey L press 50\nwait 400\nshot " + shot("held.png") + "\nwait 4500\nshot " + shot("gone.png") +
+                "\nkey R press 50\nwait 400\nshot " + shot("unlocked.png") + "\nwait 4500\nkey L press 50\nwait 600" +
+                "\nshot " + shot("top.png") + "\n" + kLongRight);
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    auto read = [&](const char* name) {
+        std::vector<uint16_t> px;
+        int w, h;
+        EXPECT_TRUE(hostReadPngRgb565(shot(name), &px, &w, &h)) << name;
+        return px;
+    };
+    std::vector<uint16_t> first = read("first.png"), locked = read("locked.png");
+    EXPECT_NE(first, locked) << "the overlay shows";
+    EXPECT_EQ(read("held.png"), locked) << "the left key reaches nothing while locked";
+    EXPECT_EQ(read("gone.png"), first) << "the overlay closes 3 s after its last restart";
+    std::vector<uint16_t> unlocked = read("unlocked.png");
+    EXPECT_NE(unlocked, first);
+    EXPECT_NE(unlocked, locked) << "the unlocked picture";
+    expectGolden(shot("top.png"), "cycling_top_menu.png");
+}
+
+TEST_F(Shell, HandOverStartsTheGolfProgramAndKeepsWhatWasSaved) {
+    install();
+    installGolf();
+    Run r = run("wait 400\nkey L press 50\nwait 800\ntap 120 240\nwait 2000\n");
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    for (int i = 0; i < 200 && !root.exists("golf-ran.txt"); ++i) hostSleep(10);
+    EXPECT_EQ(root.readFile("golf-ran.txt"), "RELOAD\n") << r.said;
+    EXPECT_EQ(powerLog().find("power-off"), std::string::npos);
+    EXPECT_EQ(root.readFile("sd card/lastinfo.lxt").size(), 64u);
+
+    // Without a golf program the switch still ends the program, still
+    // without switching off.
+    ::unlink(root.hostPath("System/brisqual.exe").c_str());
+    r = run("wait 400\nkey L press 50\nwait 800\ntap 120 240\nwait 2000\n");
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    EXPECT_EQ(powerLog().find("power-off"), std::string::npos);
+    EXPECT_NE(r.said.find("could not be started"), std::string::npos) << r.said;
+}
+
+TEST_F(Shell, StartUpRefusals) {
+    // No map archive: the storage message, exit code 0, no window.
+    install();
+    ::unlink(root.hostPath("sd card/navimap.zfs").c_str());
+    Run r = run(kLongRight);
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    EXPECT_NE(r.said.find("check storage card"), std::string::npos) << r.said;
+
+    // An unknown platform ends before anything else.
+    install();
+    r = run(kLongRight, "TQ_PLATFORM=other");
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_NE(r.said.find("unknown platform"), std::string::npos) << r.said;
+    EXPECT_FALSE(root.exists("sd card/lastinfo.lxt"));
+
+    // The emulator keeps its data in "\Storage Card".
+    r = run(kLongRight, "TQ_PLATFORM=emulator");
+    EXPECT_NE(r.said.find("check storage card"), std::string::npos) << r.said;
+    install(0x1700, "Storage Card");
+    fs::create_directories(root.hostPath("Storage Card/log"));
+    r = run("wait 300\n" + std::string(kLongRight), "TQ_PLATFORM=emulator");
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    EXPECT_TRUE(root.exists("Storage Card/lastinfo.lxt")) << r.said;
+}
+
+}  // namespace
