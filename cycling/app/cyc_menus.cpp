@@ -67,8 +67,6 @@ int32_t memoCount() { return thePosMemoList ? thePosMemoList->Count() : 0; }
 
 }  // namespace
 
-void cycCloseScreen(void* screen, const char*, int32_t, void*) { static_cast<CWidget*>(screen)->Destroy(); }
-
 // ---- Top menu ----------------------------------------------------------------------------
 
 CTopMenuScreen::CTopMenuScreen(CWidget* parent) : CScreen(parent, 1, 1, 1, 1, 1) {

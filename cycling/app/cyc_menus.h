@@ -9,6 +9,7 @@
 
 #include "common/platform/platform.h"
 #include "common/ui/widgets/screen.h"
+#include "cycling/app/screens/message_box.h"
 #include "host/host_thread.h"
 
 class CImageButton;
@@ -56,7 +57,7 @@ typedef CScreen* (*CycScreenMaker)(const CycSearchContext* search);
 extern CycScreenMaker theCycScreenMakers[CYC_OPEN_COUNT];
 
 // The back button's handler of the menus: destroys the screen.
-void cycCloseScreen(void* screen, const char* name, int32_t argument, void* context);
+
 
 class CTopMenuScreen : public CScreen {
 public:

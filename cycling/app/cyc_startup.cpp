@@ -9,7 +9,6 @@
 
 NavState* theNavState = nullptr;
 int32_t theDataScreenActive = 0;
-CHostLock* theNoticeLock = nullptr;
 
 namespace {
 
@@ -40,10 +39,6 @@ void cycInitNmeaLock() {
 
 void cycInitCompassLock() {
     if (!theCompassLock) theCompassLock = new CHostLock;
-}
-
-void cycInitNoticeLock() {
-    if (!theNoticeLock) theNoticeLock = new CHostLock;
 }
 
 void cycInitTrigTables() { geoBuildTrigTables(); }
