@@ -154,8 +154,6 @@ void writeLap(GpxOut* out, CTrackLogReader* reader, int32_t activity, int32_t la
 
 }  // namespace
 
-std::string cycGpxCreatorUrl() { return hostSetting("GPX_CREATOR_URL", "https://trevano.example.jp/"); }
-
 CLogManager::CLogManager() : m_hasRoot(false) {}
 
 CLogManager::~CLogManager() = default;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cycling/app/logs/track_log_reader.h"
+#include "cycling/app/records/cyc_links.h"  // cycGpxCreatorUrl
 #include "cycling/app/logs/track_log_writer.h"
 
 class CLogManager {
@@ -53,5 +54,3 @@ int32_t cycLogFolderPath(const CLogManager* manager, int32_t activity, int32_t y
 // makeFolders 0 the name follows the destination directly. 0 or -1.
 int32_t cycGpxFilePath(int32_t activity, const BlgDateTime& start, const char16_t* destination,
                        std::u16string* path, int32_t makeFolders);
-// The web address in the GPX creator attribute (TQ_GPX_CREATOR_URL).
-std::string cycGpxCreatorUrl();
