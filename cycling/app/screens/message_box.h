@@ -61,6 +61,7 @@ public:
     static void OnButton(void* box, const char* name, int32_t argument, void* context);
 
     int32_t BoxHeight() const { return m_boxHeight; }
+    int32_t Image() const { return m_image; }
     int32_t BoxTop() const;
     CImageButton* LeftButton() const { return m_leftButton; }
     CImageButton* RightButton() const { return m_rightButton; }

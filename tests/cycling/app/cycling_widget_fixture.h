@@ -1,6 +1,6 @@
 #pragma once
 // Cycling screens and cells on a real window manager: the toolkit widget
-// fixture with the device's own COMMON, MENU and MAPDECO pictures (drawn
+// fixture with the device's own COMMON, MENU, MENU_S and MAPDECO pictures (drawn
 // once per run from the catalogue) open as the program opens them, settings
 // and a navigation record of the test's own, and helpers that run the event
 // loop until something happened.
@@ -11,6 +11,7 @@
 
 #include "common/ui/widgets/ui_program_hooks.h"
 #include "cycling/app/records/cyc_settings.h"
+#include "cycling/app/screens/map_screen.h"
 #include "cycling/map/match/positioner.h"
 #include "tests/common/ui/golden.h"
 #include "tests/common/ui/widget_fixture.h"
@@ -34,7 +35,7 @@ protected:
             // The tests run from the tests folder.
             EXPECT_TRUE(toolReadCatalogue("../tools/data/catalogue.tsv", &catalogue, &error)) << error;
             for (const CatalogueEntry& e : catalogue)
-                if (e.archive == "cycling" && (e.set == "MENU" || e.set == "MAPDECO" || e.set == "COMMON"))
+                if (e.archive == "cycling" && (e.set == "MENU" || e.set == "MAPDECO" || e.set == "COMMON" || e.set == "MENU_S"))
                     wanted.push_back(e);
             PicturePainter painter;
             DeviceArchives archives;
@@ -49,6 +50,8 @@ protected:
         WidgetTest::SetUp();
         theMapDecoImages = canvas->OpenImageSet("MAPDECO");
         theCommonImages = canvas->OpenImageSet("COMMON");
+        theSmallMenuImages = canvas->OpenImageSet("MENU_S");
+        ASSERT_GE(theSmallMenuImages, 0);
         ASSERT_GE(theMapDecoImages, 0);
         ASSERT_GE(theCommonImages, 0);
         settings.SetDefaults();
@@ -63,6 +66,7 @@ protected:
         theNavState = nullptr;
         theMapDecoImages = -1;
         theCommonImages = -1;
+        theSmallMenuImages = -1;
     }
 
     // Dispatches events as the event loop does, waiting for more, until
