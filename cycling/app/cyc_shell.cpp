@@ -40,11 +40,12 @@ char theStringArcPath[PLAT_MAX_PATH] = {};
 char theBitmapArcPath[PLAT_MAX_PATH] = {};
 char theProgramInfPath[PLAT_MAX_PATH] = {};
 char16_t theLogFolder[PLAT_MAX_PATH] = {};
-char16_t theTrackFolder[PLAT_MAX_PATH] = {};
 
 HostWindow* theMainWindow = nullptr;
-int32_t theMapImageWidth = 0;
-int32_t theMapImageHeight = 0;
+// The map frame's size: the display with room to pan; the shell sets it
+// from the display at start.
+int32_t theMapImageWidth = 290;
+int32_t theMapImageHeight = 450;
 int32_t theKeyLock = 0;
 ImageSetHandle theLogoImages = -1;
 ImageSetHandle theTopMenuImages = -1;

@@ -26,7 +26,7 @@ int32_t theDistanceAlarmCount = 0;
 int32_t theSpeedAlarmActive = 0;
 BlgDateTime theLogStartTime = {};
 int32_t thePendingLogError = -1;
-std::u16string theTrackFolder;
+char16_t theTrackFolder[PLAT_MAX_PATH] = {};
 
 CTextCell* theLapButton = nullptr;
 CTextCell* theStopButton = nullptr;
@@ -198,7 +198,7 @@ void cycPauseRecording() {
 void cycStopRecording() {
     if (!theLogManager || !theLogManager->Writer()) return;
     theLogManager->Stop(&theLogStartTime);
-    theLogManager->ExportGpx(cycCurrentMode(), theLogStartTime, theTrackFolder.c_str());
+    theLogManager->ExportGpx(cycCurrentMode(), theLogStartTime, theTrackFolder);
     theRecordPaused = 0;
     theAutoPauseShown = 0;
     theDistanceAlarmCount = 0;

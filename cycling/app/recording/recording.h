@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/platform/platform.h"
 #include "common/ui/draw/surface.h"
 #include "cycling/app/logs/blg_format.h"
 
@@ -84,7 +85,7 @@ extern BlgDateTime theLogStartTime;
 // Picture of a write error met while the map was hidden; -1 none.
 extern int32_t thePendingLogError;
 // The GPX exports' folder (the shell sets it from the log root).
-extern std::u16string theTrackFolder;
+extern char16_t theTrackFolder[PLAT_MAX_PATH];
 
 // The main map's recording buttons, made by the main map; null without it.
 extern CTextCell* theLapButton;

@@ -21,9 +21,6 @@
 #include "cycling/map/render/map_renderer.h"
 #include "cycling/map/render/map_style.h"
 
-ImageSetHandle theSmallMenuImages = -1;
-int32_t theMapImageWidth = 290;
-int32_t theMapImageHeight = 450;
 uint32_t theMapScale = 0;
 uint8_t theMapPanelLayout = 0;
 uint8_t theMapPanelKinds[2] = {0, 0};

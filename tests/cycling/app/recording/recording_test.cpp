@@ -112,7 +112,8 @@ protected:
         root.writeFile("sd card/log/track/.keep", "");
         ASSERT_EQ(m_manager.Init(u"\\sd card\\log"), 1);
         theLogManager = &m_manager;
-        theTrackFolder = u"\\sd card\\log\\track";
+        std::u16string folder = u"\\sd card\\log\\track";
+        std::copy(folder.c_str(), folder.c_str() + folder.size() + 1, theTrackFolder);
         theFirstFixSeen = 1;
         resetState();
         map = new CMainMapScreen();
@@ -123,7 +124,7 @@ protected:
     void TearDown() override {
         m_manager.Stop(nullptr);
         theLogManager = nullptr;
-        theTrackFolder.clear();
+        theTrackFolder[0] = 0;
         theFirstFixSeen = 0;
         resetState();
         hostSetFreeSpaceOverride(-1);
@@ -219,7 +220,7 @@ TEST_F(Recording, StartPauseResumeStopWithButtonsAndGpx) {
     EXPECT_EQ(m_manager.Writer(), nullptr);
     EXPECT_EQ(theStopButton->enabled, 0);
     std::u16string gpx;
-    ASSERT_EQ(cycGpxFilePath(CYC_ACTIVITY_BIKE, theLogStartTime, theTrackFolder.c_str(), &gpx, 1), 0);
+    ASSERT_EQ(cycGpxFilePath(CYC_ACTIVITY_BIKE, theLogStartTime, theTrackFolder, &gpx, 1), 0);
     EXPECT_NE(hostFileAttributes(gpx.c_str()), HOST_INVALID_ATTRIBUTES);
     EXPECT_TRUE(sounds().empty());
     cycStopRecording();  // nothing without a log
