@@ -448,7 +448,8 @@ uint32_t hostRegQueryValue(HostRegKey key, const char16_t* name, uint32_t* type,
             if (data && *size < n) {
                 error = HOST_ERROR_MORE_DATA;
             } else if (data) {
-                std::memcpy(data, found->data.data(), n);
+                // An empty value has no bytes to copy (and may have no storage).
+                if (n > 0) std::memcpy(data, found->data.data(), n);
                 call.reply = found->data;
             }
             if (size) *size = n;
