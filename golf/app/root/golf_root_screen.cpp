@@ -307,11 +307,13 @@ void CGolfRootScreen::ShowKeyLock() {
     theKeyLockShown = 1;
     if (CGolfScreen* front = golfFrontScreen()) front->Hide();
     auto* overlay = new CGolfKeyLockOverlay();
+    m_keyLock = overlay;
     overlay->Show();
     overlay->AddMessageHandler(UI_MSG_DESTROY, this, OnKeyLockClosed, nullptr);
 }
 
-void CGolfRootScreen::OnKeyLockClosed(void*, const UiEvent&, void*) {
+void CGolfRootScreen::OnKeyLockClosed(void* target, const UiEvent&, void*) {
+    static_cast<CGolfRootScreen*>(target)->m_keyLock = nullptr;
     theKeyLockShown = 0;
     if (theBatteryNotice)
         theBatteryNotice->Show();

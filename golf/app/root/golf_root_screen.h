@@ -20,6 +20,7 @@
 #include "host/host_thread.h"
 
 class CGolfPopupBox;
+class CGolfKeyLockOverlay;
 
 // The walk statistics, copied whole by golfGetWalkStats.
 struct WalkStats {
@@ -107,6 +108,7 @@ public:
     static uint32_t TickThread(void* self);
 
     bool WorkersRunning() const { return m_workersRunning; }
+    CGolfKeyLockOverlay* KeyLock() const { return m_keyLock; }
 
 private:
     void StartWorkers();
@@ -125,6 +127,7 @@ private:
     std::atomic<bool> m_stop{false};
     CHostEvent m_wake{true, false};
     bool m_workersRunning = false;
+    CGolfKeyLockOverlay* m_keyLock = nullptr;  // while the touch lock's overlay is open
 };
 
 // The touch lock's cover over the golf screen area: the screen as it was,
