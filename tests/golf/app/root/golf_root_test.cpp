@@ -162,3 +162,97 @@ TEST_F(GolfRootTest, TouchLockOverlayBigLockAndUnlock) {
     root->Destroy();
     pump();
 }
+
+TEST_F(GolfRootTest, StatusBarPictures) {
+    struct Case {
+        const char* golden;
+        int32_t power, level, colon, noFix, hole, par, green, metres;
+        int64_t utcMs;  // local time = UTC + 9 h
+    } cases[] = {
+        // 08:05 local, battery 25 percent, hole 9, yards.
+        {"golf_status_25_hole9.png", 0, 25, 1, 0, 9, 0, 0, 0, 1704063900000},
+        // 00:30 local, battery 26 percent, no fix, hole 12 par 4, green B, metres.
+        {"golf_status_26_hole12.png", 0, 26, 1, 5, 12, 4, 1, 1, 1704036600000},
+        // Charging, hole 0, colon off.
+        {"golf_status_charging.png", 1, 0, 1, 0, 0, 3, 0, 1, 1704063900000},
+    };
+    theInputEnabled = 0;  // the blink thread then only presents
+    auto* bar = new CGolfStatusBar();
+    bar->Show();
+    pump();
+    for (const Case& c : cases) {
+        hostClockFreeze(c.utcMs);
+        theStatusPowerStatus = c.power;
+        theStatusBatteryLevel = c.level;
+        theClockColon = c.colon;
+        theNoFixCount = c.noFix;
+        CGolfStatusBar::SetHoleNumber(c.hole);
+        CGolfStatusBar::SetPar(c.par);
+        CGolfStatusBar::SetGreen(c.green);
+        CGolfStatusBar::SetMetres(c.metres);
+        bar->Draw();
+        expectGolden(c.golden, 0, 0, kWidth, GOLF_STATUS_HEIGHT);
+    }
+    // Five invalid fixes in a row show the mark; one valid fix clears it.
+    theNoFixCount = 0;
+    for (int i = 0; i < 5; ++i) bar->OnGpsMsg(UiEvent{});
+    EXPECT_EQ(theNoFixCount.load(), 5);
+    GpsFix fix = {};
+    fix.valid = 1;
+    golfSetStatusFix(fix);
+    bar->OnGpsMsg(UiEvent{});
+    EXPECT_EQ(theNoFixCount.load(), 0);
+    hostClockUnfreeze();
+    bar->Destroy();
+    pump();
+}
+
+TEST_F(GolfRootTest, MenuItemsOpenOnlyOnTheirOwnReleaseAndQuitEnds) {
+    static int opened = 0;
+    opened = 0;
+    theGolfMenuScreenMakers[3] = [] {
+        ++opened;
+        return static_cast<CGolfScreen*>(new CGolfScreen(nullptr, 1));
+    };
+    theGolfMenuScreenMakers[4] = theGolfMenuScreenMakers[3];
+    auto* menu = new CGolfMenuScreen(nullptr);
+    menu->Show();
+    pump();
+    expectGolden("golf_main_menu.png", 0, 0, kWidth, kHeight);
+
+    auto centre = [&](int item, int* x, int* y) {
+        const CGolfButton* b = menu->items[item];
+        *x = b->x + b->width / 2;
+        *y = GOLF_STATUS_HEIGHT + b->y + b->height / 2;
+    };
+    int x3, y3, x4, y4;
+    centre(3, &x3, &y3);
+    centre(4, &x4, &y4);
+    penDown(x3, y3);
+    penUp(x4, y4);
+    EXPECT_EQ(opened, 0);
+    tap(x3, y3);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(golfGetScreenCount(), 2);
+    golfCloseTopScreen();
+    pump();
+    EXPECT_TRUE(menu->IsVisible());
+
+    // Item 10 makes no sound and opens nothing; item 9 is off without the program.
+    const int clicks = keyClicks;
+    int x, y;
+    centre(GOLF_MENU_NOTHING, &x, &y);
+    tap(x, y);
+    centre(GOLF_MENU_HAND_OVER, &x, &y);
+    tap(x, y);
+    EXPECT_EQ(keyClicks, clicks);
+    EXPECT_FALSE(menu->HandOverPossible());
+
+    // The fixture's display is shorter than the device's: the last row lies
+    // below it, so the quit item is chosen directly.
+    menu->OnItem(GOLF_MENU_QUIT);
+    pump();
+    EXPECT_EQ(theInputEnabled.load(), 0);
+    EXPECT_EQ(golfGetScreenCount(), 0);
+    theGolfMenuScreenMakers[3] = theGolfMenuScreenMakers[4] = nullptr;
+}
