@@ -4,6 +4,7 @@
 #include "hwlib/tq880api.h"
 
 GolfDeviceHooks theGolfDeviceHooks = {};
+std::atomic<int32_t> theBatteryDriverOpen{0};
 
 namespace {
 
@@ -20,7 +21,7 @@ GolfDeviceHooks golfDeviceHookTable() {
 
 void golfOpenDevices() {
     buzzOpenDevice();
-    pwrOpenDevice();
+    theBatteryDriverOpen = pwrOpenDevice() != 0 ? 1 : 0;
     gpsOpenDevice();
     litOpenDevice();
     compOpenDevice();
@@ -36,6 +37,7 @@ void golfCloseDevices() {
     buzzCloseDevice();
     compCloseDevice();
     usbCloseDevice();
+    theBatteryDriverOpen = 0;
     pwrCloseDevice();
 }
 

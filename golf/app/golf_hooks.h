@@ -5,6 +5,9 @@
 // installed, so on the emulator the program runs without devices. No hook
 // takes an argument; the settings they read are theGolfSettings'.
 
+#include <atomic>
+#include <cstdint>
+
 struct GolfDeviceHooks {
     void (*openDevices)();
     void (*closeDevices)();
@@ -18,6 +21,11 @@ struct GolfDeviceHooks {
 extern GolfDeviceHooks theGolfDeviceHooks;
 // The seven bodies below, in the table's order.
 GolfDeviceHooks golfDeviceHookTable();
+
+// 1 while the battery driver is open through golfOpenDevices. A driver
+// that is not open answers an empty battery on battery power, so readings
+// count only while this is set. Read by worker threads.
+extern std::atomic<int32_t> theBatteryDriverOpen;
 
 // The drivers the program uses, opened in this order with automatic
 // brightness off; the barometer and temperature drivers stay closed.

@@ -22,6 +22,8 @@
 #include "golf/app/golf_hooks.h"
 #include "golf/app/records/golf_settings.h"
 #include "golf/app/records/score_card_store.h"
+#include "golf/app/root/golf_menu_screen.h"
+#include "golf/app/root/golf_status_bar.h"
 #include "golf/course/course_session.h"
 #include "host/host_clock.h"
 #include "host/host_debug.h"
@@ -35,6 +37,9 @@ char theBitmapArcPath[260] = "";
 char theProgramInfPath[260] = "";
 char theGolfDataRoot[260] = "";
 HostWindow* theMainWindow = nullptr;
+
+CGolfStatusFrame* theGolfStatusFrame = nullptr;
+CGolfMenuFrame* theGolfMenuFrame = nullptr;
 
 namespace {
 
@@ -356,14 +361,22 @@ void golfAppMain(CCanvas* canvas) {
     theMenu565Images = canvas->OpenImageSet("MENU565");
     theLogo565Images = canvas->OpenImageSet("LOGO565");
     theBoot565Images = canvas->OpenImageSet("BOOT565");
-    // 14-15. The first screen, then events until the quit event.
-    if (CWidget* first = golfCreateFirstScreen()) first->Show();
+    // 14-15. The status strip, then the main menu's frame; events until the
+    // quit event, which the menu's frame posts when the menu closes.
+    theGolfStatusFrame = new CGolfStatusFrame;
+    theGolfStatusFrame->Show();
+    theGolfMenuFrame = new CGolfMenuFrame;
+    theGolfMenuFrame->Show();
     uiRunEventLoop(registry);
 
     // The teardown. The watchdog stops first, so that it neither waits in
     // the receiver nor reports its reader stopped from here on.
     theInputEnabled = 0;
     watchdogStop();
+    // The menu frame deletes the menu while it is still open (its workers
+    // stop and it saves); the status bar goes with the registry's end.
+    deleteAndClear(theGolfMenuFrame);
+    deleteAndClear(theGolfStatusFrame);
     // Every widget still alive goes now, its threads with it, while the
     // settings, the receiver and the session they may use still exist.
     registry->DestroyAll();

@@ -15,6 +15,8 @@
 
 class CCanvas;
 class CWidget;
+class CGolfStatusFrame;
+class CGolfMenuFrame;
 
 // Window classes: this program's and the cycling program's.
 constexpr const char* GOLF_WINDOW_CLASS = "Pelharen";
@@ -63,10 +65,10 @@ uint32_t golfAppThread(void* canvas);
 void golfAppMain(CCanvas* canvas);
 uint32_t golfGpsWatchdogThread(void* unused);
 
-// The first screen of the running program, made after the image sets are
-// open and shown; it lives until the end (a plain root golf screen until
-// the main menu exists).
-CWidget* golfCreateFirstScreen();
+// The two frames golfAppMain makes after the image sets are open: the
+// status strip, and the golf screen area with the main menu.
+extern CGolfStatusFrame* theGolfStatusFrame;
+extern CGolfMenuFrame* theGolfMenuFrame;
 
 // The main window's messages (start-up thread): paint, destroy, activate,
 // and the keys and the pen through golfOnInput.
