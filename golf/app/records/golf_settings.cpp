@@ -83,7 +83,7 @@ CGolfSettings::CGolfSettings()
       options_{},
       sound_{},
       backlight_{},
-      measureStart_{} {}
+      measureStart_() {}
 
 void CGolfSettings::SetDefaults() {
     options_.distanceRings = 1;
@@ -101,7 +101,7 @@ void CGolfSettings::ClearWalkTotals() {
     options_.totalCalories = 0;
 }
 
-void CGolfSettings::ClearMeasureStart() { measureStart_ = {0, 0}; }
+void CGolfSettings::ClearMeasureStart() { measureStart_.Clear(); }
 
 void CGolfSettings::Pack(uint8_t* block) const {
     storeInitBlock(block, GOLF_BLOCK_SIZE, GOLF_BLOCK_TAG, versionMajor_, versionMinor_);
@@ -119,8 +119,8 @@ void CGolfSettings::Pack(uint8_t* block) const {
     block[GOLF_SET_LEVEL] = backlight_.levelCode;
     // The block has room for three of the four reserved bytes.
     std::memcpy(block + GOLF_SET_RESERVED, backlight_.reserved + 1, 3);
-    put<double>(block, GOLF_SET_MEASURE_LAT, measureStart_.latitude);
-    put<double>(block, GOLF_SET_MEASURE_LON, measureStart_.longitude);
+    put<double>(block, GOLF_SET_MEASURE_LAT, measureStart_.Lat());
+    put<double>(block, GOLF_SET_MEASURE_LON, measureStart_.Lon());
     storeSealBlock(block, GOLF_BLOCK_SIZE);
 }
 
@@ -138,8 +138,7 @@ void CGolfSettings::Unpack(const uint8_t* block) {
     backlight_.timeoutSeconds = block[GOLF_SET_TIMEOUT];
     backlight_.levelCode = block[GOLF_SET_LEVEL];
     std::memcpy(backlight_.reserved + 1, block + GOLF_SET_RESERVED, 3);
-    measureStart_.latitude = get<double>(block, GOLF_SET_MEASURE_LAT);
-    measureStart_.longitude = get<double>(block, GOLF_SET_MEASURE_LON);
+    measureStart_.Set(get<double>(block, GOLF_SET_MEASURE_LAT), get<double>(block, GOLF_SET_MEASURE_LON));
 }
 
 int32_t CGolfSettings::ReadBlock(int32_t record, uint8_t* block, uint8_t* versionMajor, uint8_t* versionMinor) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "golf/course/course_object.h"
+
 class CRecordStore;
 
 constexpr int32_t GOLF_BLOCK_SIZE = 8192;
@@ -65,11 +67,6 @@ struct GolfBacklightOptions {
     uint8_t reserved[4];
 };
 
-struct GolfLatLon {
-    double latitude;
-    double longitude;
-};
-
 class CGolfSettings {
 public:
     CGolfSettings();
@@ -80,7 +77,7 @@ public:
     void SetOptions(const GolfOptions& options) { options_ = options; }
     void SetSoundOptions(const GolfSoundOptions& sound) { sound_ = sound; }
     void SetBacklightOptions(const GolfBacklightOptions& backlight) { backlight_ = backlight; }
-    void SetMeasureStart(double latitude, double longitude) { measureStart_ = {latitude, longitude}; }
+    void SetMeasureStart(double latitude, double longitude) { measureStart_.Set(latitude, longitude); }
 
     // 1 when a valid copy of the block in record index of theRecordStore
     // was read (its version bytes in the outs), else 0.
@@ -96,7 +93,7 @@ public:
     GolfOptions options_;
     GolfSoundOptions sound_;
     GolfBacklightOptions backlight_;
-    GolfLatLon measureStart_;
+    CLatLon measureStart_;  // both 0: none
 
     void Pack(uint8_t* block) const;
     void Unpack(const uint8_t* block);

@@ -87,8 +87,8 @@ void expectSettings(const CGolfSettings& g, const ToolGolfSettings& s) {
     // The first reserved byte has no place in the block and stays 0.
     EXPECT_EQ(0, g.backlight_.reserved[0]);
     EXPECT_EQ(0, std::memcmp(g.backlight_.reserved + 1, s.backlight.reserved + 1, 3));
-    EXPECT_EQ(g.measureStart_.latitude, s.measureLatitude);
-    EXPECT_EQ(g.measureStart_.longitude, s.measureLongitude);
+    EXPECT_EQ(g.measureStart_.Lat(), s.measureLatitude);
+    EXPECT_EQ(g.measureStart_.Lon(), s.measureLongitude);
 }
 
 TEST_F(GolfRecordsTest, WithoutAFileTheDefaultsHoldAndNothingIsWrittenUntilTheFirstSave) {
@@ -194,12 +194,12 @@ TEST_F(GolfRecordsTest, SetDefaultsLeavesWalkTotalsAndMeasuringStart) {
     s.SetDefaults();
     EXPECT_EQ(s.options_.totalSteps, 77u);
     EXPECT_EQ(s.options_.totalCalories, 1.5);
-    EXPECT_EQ(s.measureStart_.latitude, 1);
+    EXPECT_EQ(s.measureStart_.Lat(), 1);
     s.ClearWalkTotals();
     s.ClearMeasureStart();
     EXPECT_EQ(s.options_.totalSteps, 0u);
     EXPECT_EQ(s.options_.totalCalories, 0);
-    EXPECT_EQ(s.measureStart_.longitude, 0);
+    EXPECT_EQ(s.measureStart_.Lon(), 0);
 }
 
 TEST_F(GolfRecordsTest, FavouritesFiles) {
