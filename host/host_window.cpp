@@ -1,6 +1,7 @@
 #include "host/host_window.h"
 
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -551,6 +552,21 @@ bool hostRunInputScript(HostWindow* w, const std::string& script, std::string* e
             if (!(in >> path)) return fail("shot needs a file name");
             hostSleep(100);  // let the program finish drawing what the last input caused
             if (!hostWindowSaveFrame(w, path)) return fail("cannot write " + path);
+        } else if (cmd == "until") {
+            // A test outside the process says when it has done its part by
+            // making a file; the limit keeps a broken test from hanging.
+            std::string path;
+            long ms = 60000;
+            if (!(in >> path)) return fail("until needs a file name");
+            in >> ms;
+            if (ms < 0) return fail("until needs a limit of 0 ms or more");
+            uint32_t start = hostTickCount();
+            struct stat st;
+            while (::stat(path.c_str(), &st) != 0) {
+                if (w->destroyed) return true;
+                if (hostTickCount() - start >= static_cast<uint32_t>(ms)) return fail("no " + path + " in time");
+                hostSleep(10);
+            }
         } else if (cmd == "paint") {
             hostWindowInvalidate(w);
         } else if (cmd == "close") {

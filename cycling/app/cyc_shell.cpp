@@ -18,6 +18,7 @@
 #include "common/ui/window/window_manager.h"
 #include "cycling/app/cyc_startup.h"
 #include "cycling/app/logs/log_manager.h"
+#include "cycling/app/recording/recording.h"
 #include "cycling/app/records/cyc_last_info.h"
 #include "cycling/app/records/cyc_pos_memo.h"
 #include "cycling/app/records/cyc_records.h"
@@ -243,7 +244,7 @@ int32_t cycFindProgramFolder(const char16_t* dataRoot, const char16_t* logRoot) 
     narrowPath(theSettingsPath, root + u"\\bikecfg.ext");
     narrowPath(theLastInfoPath, root + u"\\lastinfo.lxt");
     copyWide(theLogFolder, logRoot);
-    copyWide(theTrackFolder, std::u16string(logRoot) + u"\\track");
+    theTrackFolder = std::u16string(logRoot) + u"\\track";
     return 1;
 }
 
@@ -261,14 +262,6 @@ void cycShowLogo(CCanvas* canvas, int32_t image) {
 }
 
 // ---- Application thread -----------------------------------------------------------------
-
-void cycStopTrackLog() {
-    if (!theLogManager || !theLogManager->Writer() || !theLogManager->Writer()->TrackOpen()) return;
-    BlgDateTime start{};
-    theLogManager->Stop(&start);
-    int32_t activity = theSettings ? theSettings->activityMode : 0;
-    theLogManager->ExportGpx(activity, start, theTrackFolder);
-}
 
 namespace {
 void saveLastPosition() {
@@ -322,7 +315,7 @@ void cycAppMain(CCanvas* canvas) {
 
     cycShowLogo(canvas, 0);
     hostSleep(kEndLogoMs);
-    cycStopTrackLog();
+    cycStopRecording();
     saveLastPosition();
     storeFlushAll();
 }

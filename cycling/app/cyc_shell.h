@@ -56,7 +56,7 @@ extern char theProgramInfPath[PLAT_MAX_PATH];
 // theMapArchivePath, theSettingsPath and theLastInfoPath are declared with
 // their readers.
 extern char16_t theLogFolder[PLAT_MAX_PATH];
-extern char16_t theTrackFolder[PLAT_MAX_PATH];
+// theTrackFolder, the GPX exports' folder, is the recording control's.
 
 // ---- Display and shell state ---------------------------------------------------
 extern HostWindow* theMainWindow;
@@ -97,5 +97,3 @@ CWidget* cycCreateFirstScreen(CCanvas* canvas, MapPoint start);
 // "RELOAD" and ends the process, whether or not the start succeeded. The
 // track log stays open (its file holds every point), no GPX, no power-off.
 [[noreturn]] void cycHandOverToGolf();
-// Stops a running track log and exports it as GPX into theTrackFolder.
-void cycStopTrackLog();

@@ -1,9 +1,12 @@
 // The cycling program as its own process, headless, driven by input scripts:
 // start-up, the menus, the normal ending, the hand-over to the golf program
 // and the start-up's refusals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,9 +14,11 @@
 #include <set>
 #include <string>
 
+#include "cycling/app/cyc_shell.h"
 #include "cycling/app/records/cyc_last_info.h"
 #include "host/host_clock.h"
 #include "host/host_png.h"
+#include "host/host_process.h"
 #include "tests/common/ui/golden.h"
 #include "tests/support/test_support.h"
 #include "tools/device_catalogue.h"
@@ -87,18 +92,41 @@ protected:
         int status = -1;
         std::string said;
     };
-    Run run(const std::string& script, const std::string& environment = "") {
-        std::string input = root.hostPath("input.txt");
+    // The program started with its script; finish() collects what it said.
+    FILE* start(const std::string& script, const std::string& environment = "", const std::string& name = "input") {
+        std::string input = root.hostPath(name + ".txt");
         std::ofstream(input) << script;
         std::string cmd = "TQ_HEADLESS=1 TQ_POWER_NO_EXIT= TQ_SERIAL_COM2= TQ_ROOT='" + root.path() + "' TQ_INPUT='" +
                           input + "' " + environment + " '" + TQ_TREVANO_S + "' 2>&1";
+        return popen(cmd.c_str(), "r");
+    }
+    Run finish(FILE* out) {
         Run r;
-        FILE* out = popen(cmd.c_str(), "r");
         if (!out) return r;
         char buf[512];
         while (fgets(buf, sizeof buf, out)) r.said += buf;
         r.status = pclose(out);
         return r;
+    }
+    Run run(const std::string& script, const std::string& environment = "") { return finish(start(script, environment)); }
+    // Waits for a file the program makes (a shot), a minute at most.
+    bool waitFor(const std::string& relative) {
+        for (int i = 0; i < 6000 && !root.exists(relative); ++i) hostSleep(10);
+        return root.exists(relative);
+    }
+    // Tells a waiting script ("until") to go on.
+    void signal(const std::string& relative) { root.writeFile(relative, ""); }
+    int powerOffs() {
+        std::string log = powerLog();
+        int n = 0;
+        for (size_t at = log.find("power-off"); at != std::string::npos; at = log.find("power-off", at + 1)) ++n;
+        return n;
+    }
+    std::vector<uint16_t> pixels(const std::string& name) {
+        std::vector<uint16_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(hostReadPngRgb565(shot(name), &px, &w, &h)) << name;
+        return px;
     }
     std::string powerLog() { return root.exists("hardware/power.log") ? root.readFile("hardware/power.log") : ""; }
     std::string shot(const std::string& name) { return root.hostPath(name); }
@@ -255,6 +283,121 @@ TEST_F(Shell, StartUpRefusals) {
     r = run("wait 300\n" + std::string(kLongRight), "TQ_PLATFORM=emulator");
     ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
     EXPECT_TRUE(root.exists("Storage Card/lastinfo.lxt")) << r.said;
+}
+
+TEST_F(Shell, GolfButtonHiddenWhileTheGolfWindowExists) {
+    install();
+    // The class is held only once the top menu is open: the program's own
+    // start waits while the golf program's window exists. The watcher
+    // checks every 500 ms; the shot after the release leaves 100 ms more
+    // for the check and the frame.
+    FILE* p = start("wait 400\nkey L press 50\nwait 800\nshot " + shot("top.png") + "\nuntil " +
+                    root.hostPath("held") + "\nwait 700\nshot " + shot("hidden.png") + "\nuntil " +
+                    root.hostPath("released") + "\nwait 500\nshot " + shot("back.png") + "\n" + kLongRight);
+    ASSERT_TRUE(p);
+    bool shown = waitFor("top.png");
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(hostClaimWindowClass(CYC_GOLF_WINDOW_CLASS));
+    signal("held");
+    bool hidden = waitFor("hidden.png");
+    hostReleaseWindowClass(CYC_GOLF_WINDOW_CLASS);
+    signal("released");
+    Run r = finish(p);
+    ASSERT_TRUE(shown && hidden) << r.said;
+    std::vector<uint16_t> top = pixels("top.png");
+    EXPECT_NE(pixels("hidden.png"), top) << "the golf button goes while the golf program runs";
+    EXPECT_EQ(pixels("back.png"), top) << "and comes back once it has gone";
+    EXPECT_EQ(powerOffs(), 1) << r.said;
+}
+
+TEST_F(Shell, SecondStartOnlyBringsTheFirstToTheFront) {
+    install();
+    FILE* first = start("wait 300\nshot " + shot("up.png") + "\nuntil " + root.hostPath("second-done") + "\n" +
+                        kLongRight);
+    ASSERT_TRUE(first);
+    bool up = waitFor("up.png");
+    Run second = up ? finish(start(kLongRight, "", "second")) : Run{};
+    // The running program's message loop takes the request.
+    for (int i = 0; i < 6000 && root.exists(".run/Pelharen_s.front"); ++i) hostSleep(10);
+    bool taken = !root.exists(".run/Pelharen_s.front");
+    int offsAfterSecond = powerOffs();
+    signal("second-done");
+    Run r = finish(first);
+    ASSERT_TRUE(up) << r.said;
+    ASSERT_TRUE(WIFEXITED(second.status)) << second.said;
+    EXPECT_EQ(WEXITSTATUS(second.status), 0);
+    EXPECT_TRUE(taken) << "the first program answers the front request";
+    EXPECT_EQ(offsAfterSecond, 0) << second.said;
+    EXPECT_EQ(powerOffs(), 1) << r.said;
+}
+
+TEST_F(Shell, IdleQuitOnlyWithTheCableStatusPastTheGrace) {
+    // The program sets the backlight time-out from its settings, 5 s by
+    // default: the limit is 305000 ms.
+    struct Case {
+        const char* state;
+        bool quits;
+    } cases[] = {
+        {"UFN1.cable = 1\nUFN1.enabled = 1\nBAK1.idle_ms = 305001\n", true},   // status 5
+        {"UFN1.cable = 1\nUFN1.enabled = 0\nBAK1.idle_ms = 305001\n", true},   // status 1
+        {"UFN1.cable = 1\nUFN1.enabled = 0\nBAK1.idle_ms = 305000\n", false},  // not past it
+        {"UFN1.cable = 0\nBAK1.idle_ms = 900000\n", false},                    // status 4, then 0
+    };
+    install();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        root.writeFile("hardware/devices.txt", c.state);
+        ::unlink(root.hostPath("hardware/power.log").c_str());
+        ::unlink(shot("late.png").c_str());
+        // A program that quits by itself never reaches the shot.
+        Run r = run(std::string(c.quits ? "wait 15000" : "wait 2500") + "\nshot " + shot("late.png") + "\n" +
+                    kLongRight);
+        ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+        EXPECT_EQ(root.exists("late.png"), !c.quits) << r.said;
+        EXPECT_EQ(powerOffs(), 1) << "one ending, however often the quit key comes\n" << r.said;
+    }
+}
+
+TEST_F(Shell, FailingUsbDriverIsSaidAndTheProgramGoesOn) {
+    install();
+    root.writeFile("hardware/devices.txt", "UFN1.mode = absent\nBAK1.idle_ms = 900000\nUFN1.cable = 1\n");
+    Run r = run("wait 600\nshot " + shot("alive.png") + "\n" + kLongRight);
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    EXPECT_NE(r.said.find("usbOpenDevice : failed"), std::string::npos) << r.said;
+    EXPECT_TRUE(root.exists("alive.png")) << "no watcher, so no idle quit either";
+    EXPECT_EQ(powerOffs(), 1) << r.said;
+}
+
+TEST_F(Shell, EmulatorReadsGpsOnCom7At9600AndCallsNoDevice) {
+    install(0x1700, "Storage Card");
+    fs::create_directories(root.hostPath("Storage Card/log"));
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    std::string slave = ::ptsname(master);
+    // The program sets the line up when its receiver opens the port.
+    FILE* p = start("until " + root.hostPath("port-seen") + "\n" + kLongRight,
+                    "TQ_PLATFORM=emulator TQ_DEVICE_LOG=1 TQ_SERIAL_COM7='" + slave + "'");
+    ASSERT_TRUE(p);
+    speed_t speed = 0;
+    for (int i = 0; i < 6000 && speed != B9600; ++i) {
+        int fd = ::open(slave.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        termios t{};
+        if (fd >= 0 && ::tcgetattr(fd, &t) == 0) speed = ::cfgetispeed(&t);
+        if (fd >= 0) ::close(fd);
+        if (speed != B9600) hostSleep(10);
+    }
+    signal("port-seen");
+    Run r = finish(p);
+    ::close(master);
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    EXPECT_EQ(speed, B9600) << r.said;
+    EXPECT_TRUE(root.exists("Storage Card/lastinfo.lxt")) << r.said;
+    std::string calls = root.exists("hardware/calls.log") ? root.readFile("hardware/calls.log") : "";
+    EXPECT_EQ(calls.find("UFN1"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("BAK1"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("GPS1"), std::string::npos) << calls;
 }
 
 }  // namespace
