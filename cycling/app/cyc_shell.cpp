@@ -244,7 +244,7 @@ int32_t cycFindProgramFolder(const char16_t* dataRoot, const char16_t* logRoot) 
     narrowPath(theSettingsPath, root + u"\\bikecfg.ext");
     narrowPath(theLastInfoPath, root + u"\\lastinfo.lxt");
     copyWide(theLogFolder, logRoot);
-    theTrackFolder = std::u16string(logRoot) + u"\\track";
+    copyWide(theTrackFolder, std::u16string(logRoot) + u"\\track");
     return 1;
 }
 
