@@ -1,6 +1,7 @@
 #include "cycling/app/cyc_menus.h"
 
 #include <cstdint>
+#include <new>
 
 #include "common/app/app_screens.h"
 #include "common/ui/widgets/image_button.h"
@@ -8,13 +9,37 @@
 #include "common/ui/window/ui_api.h"
 #include "cycling/app/cyc_shell.h"
 #include "cycling/app/records/cyc_pos_memo.h"
+#include "cycling/app/search/phone_memo.h"
+#include "cycling/app/search/search_lists.h"
 #include "cycling/map/archive/map_cache.h"
 #include "cycling/map/archive/map_genre_icons.h"
 #include "cycling/map/archive/map_tiles.h"
 #include "cycling/map/search/map_search_provider.h"
 #include "host/host_process.h"
 
-CycScreenMaker theCycScreenMakers[CYC_OPEN_COUNT] = {};
+namespace {
+
+CScreen* makeNameSearch(const CycSearchContext* s) {
+    return new (std::nothrow) CNameSearchScreen(nullptr, s->provider, s->places, CYC_SEARCH_TYPED, nullptr, 0, 0, 0);
+}
+CScreen* makeGenreSearch(const CycSearchContext* s) {
+    return new (std::nothrow) CBrowseListScreen(nullptr, s->provider, s->places, nullptr, 0, 0, 0);
+}
+CScreen* makePhoneSearch(const CycSearchContext* s) { return new (std::nothrow) CPhoneSearchScreen(nullptr, s->provider); }
+CScreen* makeAddressSearch(const CycSearchContext* s) {
+    return new (std::nothrow) CNameSearchScreen(nullptr, s->provider, s->places, CYC_SEARCH_ADDRESS, nullptr, 0, 0, 0);
+}
+CScreen* makeMemoList(const CycSearchContext*) { return new (std::nothrow) CMemoListScreen(nullptr); }
+
+}  // namespace
+
+static_assert(CYC_OPEN_NAME_SEARCH == 2 && CYC_OPEN_MEMO_LIST == 6, "the makers below follow the targets' order");
+
+// The search screens are this program's own; the main menu's areas install
+// theirs.
+CycScreenMaker theCycScreenMakers[CYC_OPEN_COUNT] = {
+    nullptr, nullptr, makeNameSearch, makeGenreSearch, makePhoneSearch, makeAddressSearch, makeMemoList,
+};
 
 namespace {
 

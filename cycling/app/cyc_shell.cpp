@@ -23,6 +23,8 @@
 #include "cycling/app/records/cyc_pos_memo.h"
 #include "cycling/app/records/cyc_records.h"
 #include "cycling/app/records/cyc_settings.h"
+#include "cycling/app/screens/map_screen.h"
+#include "cycling/app/search/area_name.h"
 #include "cycling/map/archive/map_archive.h"
 #include "cycling/map/archive/map_cache.h"
 #include "cycling/map/match/positioner.h"
@@ -297,6 +299,7 @@ void cycAppMain(CCanvas* canvas) {
     theNavState->current = start;
     theMapBlockCache = new CMapBlockCache;
     theMapBlockCache->Init(theMapArchive, kMapCacheBytes, kMapCacheSections);
+    theAreaNameHook = cycAreaNameAt;
     thePositioner = new CPositioner;
     thePositioner->SetGpsSource(theGpsReceiver);
     auto* manager = new CWindowManager;

@@ -8,7 +8,8 @@
 
 #include "cycling/map/archive/map_point.h"
 
-// Writes at most `capacity` units of the area names at the point and
-// returns their length (0: no area known).
-using CycAreaNameHook = int32_t (*)(MapPoint point, char16_t* text, int32_t capacity);
+// The area names at the point joined into `text` (room for
+// MAP_AREA_NAME_CAPACITY units), their length and where the third name
+// starts; 0, or a negative code with the length left 0.
+using CycAreaNameHook = int32_t (*)(MapPoint point, char16_t* text, uint8_t* length, uint8_t* split);
 extern CycAreaNameHook theAreaNameHook;

@@ -16,9 +16,11 @@
 #include "cycling/app/screens/message_box.h"
 #include "cycling/app/search/area_name.h"
 #include "cycling/app/search/search_lists.h"
+#include "cycling/map/archive/map_tiles.h"
 #include "cycling/map/match/positioner.h"
 
 CycAreaNameHook theAreaNameHook = nullptr;
+static_assert(CYC_DETAIL_NAME_MAX >= MAP_AREA_NAME_CAPACITY, "the area names are read into a name buffer");
 
 namespace {
 
@@ -324,7 +326,8 @@ void CPointDetailScreen::FillRecord(CSearchProvider* provider, const char16_t* p
     char16_t area[CYC_DETAIL_NAME_MAX] = {};
     int32_t areaLength = 0;
     if (provider->NameIndexVersion() == 0x1700 && theAreaNameHook) {
-        areaLength = theAreaNameHook(m_point, area, CYC_DETAIL_NAME_MAX - 1);
+        uint8_t n = 0, split = 0;
+        if (theAreaNameHook(m_point, area, &n, &split) == 0) areaLength = n;
     } else {
         uint8_t n = 0;
         if (provider->BuildFullName(static_cast<int32_t>(provider->CurrentNode()), area, &n) == 0) areaLength = n;
