@@ -152,6 +152,7 @@ void CNumberEntryDialog::Clear() {
 void CNumberEntryDialog::OnOk() {
     for (int32_t i = 0; i < length; ++i)
         if (text[i] != '0' && text[i] != '.') {
+            m_accepted = 1;
             Destroy();
             return;
         }
@@ -164,6 +165,11 @@ void CNumberEntryDialog::OnOk() {
 void CNumberEntryDialog::OnCancel() {
     cancelled = 1;
     Destroy();
+}
+
+void CNumberEntryDialog::OnClose(const UiEvent& event) {
+    if (!m_accepted) cancelled = 1;
+    CScreen::OnClose(event);
 }
 
 void CNumberEntryDialog::OnKeyClicked(void* dialog, const char*, int32_t, void* context) {

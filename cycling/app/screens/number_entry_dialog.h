@@ -35,6 +35,9 @@ public:
     // Closes on a number other than zero, else shows the notice and clears.
     void OnOk();
     void OnCancel();
+    // However the dialog goes (back key, home, closing every screen), only
+    // OK keeps the number: anything else reads as cancelled.
+    void OnClose(const UiEvent& event) override;
 
     CImageButton* Key(int32_t i) const { return m_keys[i]; }
     CImageButton* OkButton() const { return m_ok; }
@@ -56,4 +59,5 @@ private:
     CImageButton* m_keys[CYC_NUMBER_KEYS] = {};
     CImageButton* m_ok = nullptr;
     CTextBox* m_textBox = nullptr;
+    int32_t m_accepted = 0;
 };

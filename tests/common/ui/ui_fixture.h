@@ -1,5 +1,6 @@
 #pragma once
-// A window manager over a real canvas of 240 x 320 on a headless display
+// A window manager over a real canvas of 240 x 320 (or the fixture's own
+// height) on a headless display
 // window (which counts presents and keeps the last frame), with an image
 // archive whose "COMMON" set holds one 32 x 32 picture (fixtures may give
 // other sets), and helpers that
@@ -21,12 +22,14 @@ class UiTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 240;
     static constexpr int kHeight = 320;
+    // A fixture may ask for the device's full display instead.
+    virtual int displayHeight() const { return kHeight; }
 
     void SetUp() override {
         hostSetSetting("HEADLESS", "1");
         std::string error;
         ASSERT_TRUE(toolWriteBitmapArchive(root.hostPath(kArchiveFile), archiveSets(), &error)) << error;
-        window = hostWindowCreate("", kWidth, kHeight, nullptr);
+        window = hostWindowCreate("", kWidth, displayHeight(), nullptr);
         ASSERT_NE(window, nullptr);
         canvas = std::make_unique<CCanvas>();
         ASSERT_EQ(canvas->Init(kArchivePath, window, uiBusyIcon()), 1);

@@ -136,7 +136,7 @@ protected:
         UiTest::SetUp();
         registry = std::make_unique<CWidgetRegistry>();
         theScreenWidth = kWidth;
-        theScreenHeight = kHeight;
+        theScreenHeight = displayHeight();
         theMenuImages = canvas->OpenImageSet("MENU");
         testImages = canvas->OpenImageSet("TEST");
         ASSERT_GE(theMenuImages, 0);
@@ -205,7 +205,7 @@ protected:
     // A plain widget under everything, so that the pen always hits a window
     // (leave and enter need one beside the pressed window).
     CWidget* background() {
-        auto* desk = new CWidget(nullptr, 0, 0, kWidth, kHeight, 1);
+        auto* desk = new CWidget(nullptr, 0, 0, kWidth, displayHeight(), 1);
         desk->Show();
         return desk;
     }

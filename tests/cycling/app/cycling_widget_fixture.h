@@ -6,6 +6,7 @@
 // loop until something happened.
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,21 +30,24 @@ protected:
     }
 
     static const std::vector<BitmapArcSet>& deviceSets() {
-        static const std::vector<BitmapArcSet> sets = [] {
-            std::vector<CatalogueEntry> catalogue, wanted;
-            std::string error;
-            // The tests run from the tests folder.
-            EXPECT_TRUE(toolReadCatalogue("../tools/data/catalogue.tsv", &catalogue, &error)) << error;
-            for (const CatalogueEntry& e : catalogue)
-                if (e.archive == "cycling" && (e.set == "MENU" || e.set == "MAPDECO" || e.set == "COMMON" || e.set == "MENU_S"))
-                    wanted.push_back(e);
-            PicturePainter painter;
-            DeviceArchives archives;
-            EXPECT_TRUE(painter.Open(PictureFontFiles{}, &error)) << error;
-            EXPECT_TRUE(toolBuildDeviceArchives(wanted, painter, &archives, &error)) << error;
-            return archives.sets[0];
-        }();
+        static const std::vector<BitmapArcSet> sets = paintDeviceSets({"MENU", "MAPDECO", "COMMON", "MENU_S"});
         return sets;
+    }
+
+    // The cycling program's pictures of the named sets, painted from the
+    // catalogue; slow, so callers keep the result.
+    static std::vector<BitmapArcSet> paintDeviceSets(const std::set<std::string>& names) {
+        std::vector<CatalogueEntry> catalogue, wanted;
+        std::string error;
+        // The tests run from the tests folder.
+        EXPECT_TRUE(toolReadCatalogue("../tools/data/catalogue.tsv", &catalogue, &error)) << error;
+        for (const CatalogueEntry& e : catalogue)
+            if (e.archive == "cycling" && names.count(e.set)) wanted.push_back(e);
+        PicturePainter painter;
+        DeviceArchives archives;
+        EXPECT_TRUE(painter.Open(PictureFontFiles{}, &error)) << error;
+        EXPECT_TRUE(toolBuildDeviceArchives(wanted, painter, &archives, &error)) << error;
+        return archives.sets[0];
     }
 
     void SetUp() override {
@@ -85,13 +89,13 @@ protected:
     // Fills the display with a pattern of stripes, so that dimming and
     // blending show.
     void paintBackdrop() {
-        for (int y = 0; y < kHeight; ++y)
+        for (int y = 0; y < displayHeight(); ++y)
             for (int x = 0; x < kWidth; ++x)
                 *canvas->PixelAddress(x, y) = ((x / 16 + y / 16) % 2) ? 0xFFFF : uiPackRgb565(60, 140, 220);
     }
 
     void expectGolden(const std::string& name) {
-        expectGoldenPixels(name, canvas->PixelAddress(0, 0), kWidth, kHeight, kWidth);
+        expectGoldenPixels(name, canvas->PixelAddress(0, 0), kWidth, displayHeight(), kWidth);
     }
 
     CSettings settings;

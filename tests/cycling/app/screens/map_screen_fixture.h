@@ -23,6 +23,9 @@ protected:
     // The names join to "RivertonEastOld Harbour": the third starts at 12.
     static constexpr MapPoint kNoArea = {5000, 5000};
 
+    // The device's display.
+    int displayHeight() const override { return 400; }
+
     std::vector<BitmapArcSet> archiveSets() const override {
         std::vector<BitmapArcSet> sets = CyclingWidgetTest::archiveSets();
         BitmapArcSet icons{"MAPICON", {}}, symbols{"TXTSYM", {}};
@@ -30,6 +33,9 @@ protected:
         for (int k = 0; k <= 90; ++k) symbols.images.push_back(solidPicture(8, 8, static_cast<Rgb565>(0x5082 + k)));
         sets.push_back(icons);
         sets.push_back(symbols);
+        // The title of the number pad as the settings screen opens it.
+        static const std::vector<BitmapArcSet> menus = paintDeviceSets({"MAINMENU"});
+        for (const BitmapArcSet& set : menus) sets.push_back(set);
         return sets;
     }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "common/ui/widgets/image_button.h"
 #include "cycling/app/screens/map_browse_screen.h"
 #include "cycling/app/screens/message_box.h"
@@ -33,10 +36,18 @@ TEST(MapScreenTables, StatusIconsDirectionAndSplit) {
     EXPECT_EQ(cycAreaNameSplit(12, 12), 0) << "two names: the reader reports the total";
 }
 
+TEST(MapScreenTables, DestinationTexts) {
+    struct Case { double metres; const char* text; };
+    for (const Case& c : std::vector<Case>{{0.0, "0m"}, {0.99, "0m"}, {999.99, "999m"}, {1000.0, "1.00km"},
+                                           {1234.0, "1.23km"}, {99994.0, "99.99km"}, {100000.0, "100.0km"},
+                                           {999940.0, "999.9km"}, {1000000.0, "1000km"}, {1234567.8, "1234km"}})
+        EXPECT_EQ(cycFormatDistance(c.metres), c.text) << c.metres;
+}
+
 class MapScreens : public MapScreenTest {
 protected:
     CHeadingMapScreen* heading() {
-        auto* s = new CHeadingMapScreen(nullptr, 0, 0, kWidth, kHeight);
+        auto* s = new CHeadingMapScreen(nullptr, 0, 0, kWidth, displayHeight());
         pump();
         return s;
     }
@@ -162,6 +173,17 @@ TEST_F(MapScreens, DestinationDistanceInTheHeader) {
     CMapBrowseScreen* s = browse(CYC_MAP_MODE_MAP);
     EXPECT_EQ(std::u16string(s->HeaderCell()->Text(), s->HeaderCell()->TextLength()), u"0m");
     s->Destroy();
+    pump();
+
+    // 1.5 km east of the current position, by the metres of a unit there.
+    double perX = 0, b = 0, c = 0, perY = 0;
+    mapUnitScaleAt(MAP_TOWN_CENTRE, &perX, &b, &c, &perY);
+    ASSERT_GT(perX, 0.0);
+    ASSERT_LT(perX, 5.0);
+    memos.destination.position.x = MAP_TOWN_CENTRE.x + static_cast<int32_t>(std::ceil(1500.0 / perX));
+    s = browse(CYC_MAP_MODE_MAP);
+    EXPECT_EQ(std::u16string(s->HeaderCell()->Text(), s->HeaderCell()->TextLength()), u"1.50km");
+    s->Destroy();
 }
 
 TEST_F(MapScreens, PanelSettingsWalkAndSave) {
@@ -241,6 +263,23 @@ TEST_F(MapScreens, ValueKindBytes) {
     keyDown(UI_KEY_BACK);
     pump();
     EXPECT_EQ(config[2], 0) << "back writes nothing";
+
+    // Every choice into either panel's byte, and nowhere else.
+    const int kinds[CYC_KIND_CHOICES] = {6, 16, 18, 19, 20};
+    for (int panel = 0; panel < 2; ++panel)
+        for (int choice = 0; choice < CYC_KIND_CHOICES; ++choice) {
+            DisplayConfig edited{};
+            auto* bytes = reinterpret_cast<uint8_t*>(&edited);
+            dialog = new CValueKindDialog(nullptr, CYC_KIND_TARGET_MAP_PANEL, panel, bytes);
+            dialog->Show();
+            pump();
+            CImageButton* button = dialog->ChoiceButton(choice);
+            tap(button->GetX() + button->GetWidth() / 2, button->GetY() + button->GetHeight() / 2);
+            pump();
+            for (int i = 0; i < static_cast<int>(sizeof edited); ++i)
+                EXPECT_EQ(bytes[i], i == panel + 1 ? kinds[choice] : 0) << "panel " << panel << " choice " << choice;
+            EXPECT_EQ(registry->Count(), 0);
+        }
 }
 
 TEST_F(MapScreens, NumberEntryEditing) {
@@ -286,6 +325,82 @@ TEST_F(MapScreens, NumberEntryRefusesZero) {
     d->OnOk();
     pump();
     EXPECT_EQ(theScreenStack.count, 0);
+}
+
+// What the caller reads in its destroy handler, for each way of leaving.
+TEST_F(MapScreens, NumberEntryResultByHowItCloses) {
+    struct Result { int cancelled = -1; std::string text; };
+    enum Way { kBackButton, kBackKey, kHomeKey, kOk };
+    struct Case { Way way; int cancelled; };
+    for (const Case& c : std::vector<Case>{{kBackButton, 1}, {kBackKey, 1}, {kHomeKey, 1}, {kOk, 0}}) {
+        Result result;
+        auto* d = new CNumberEntryDialog(nullptr, theMenuImages, 1, "30", 2, 0);
+        d->AddMessageHandler(
+            UI_MSG_DESTROY, &result,
+            [](void* target, const UiEvent&, void* dialog) {
+                auto* r = static_cast<Result*>(target);
+                r->cancelled = static_cast<CNumberEntryDialog*>(dialog)->cancelled;
+                r->text = static_cast<CNumberEntryDialog*>(dialog)->text;
+            },
+            d);
+        d->Show();
+        pump();
+        d->OnKey(4);
+        EXPECT_EQ(d->cancelled, 0) << "still open";
+        if (c.way == kBackButton) {
+            CImageButton* back = d->GetBackButton();
+            tap(back->GetX() + back->GetWidth() / 2, back->GetY() + back->GetHeight() / 2);
+        } else if (c.way == kOk) {
+            d->OnOk();
+        } else {
+            keyDown(c.way == kBackKey ? UI_KEY_BACK : UI_KEY_HOME);
+            keyUp(c.way == kBackKey ? UI_KEY_BACK : UI_KEY_HOME);
+        }
+        pump();
+        EXPECT_EQ(result.cancelled, c.cancelled) << "way " << c.way;
+        EXPECT_EQ(result.text, "50") << "the caller decides what a cancelled edit means";
+        EXPECT_EQ(registry->Count(), 0);
+    }
+}
+
+// ---- Pictures -----------------------------------------------------------------------------
+
+TEST_F(MapScreens, BrowsePicture) {
+    settings.display[0].mapLayout = 2;
+    settings.display[0].mapKinds[0] = CYC_VALUE_SPEED;
+    settings.display[0].mapKinds[1] = CYC_VALUE_DESTINATION_BEARING;
+    memos.destinationSet = 1;
+    memos.destination.position = {MAP_TOWN_CENTRE.x + 300, MAP_TOWN_CENTRE.y - 200};
+    CMapBrowseScreen* s = browse(CYC_MAP_MODE_MAP);
+    expectGolden("cycling_map_browse.png");
+    s->Destroy();
+    pump();
+
+    s = browse(CYC_MAP_MODE_PANELS);
+    tapItem(this, s->ScaleBar());
+    pump();
+    expectGolden("cycling_map_panels.png");
+    s->Destroy();
+}
+
+TEST_F(MapScreens, DialogPictures) {
+    const ImageSetHandle mainMenu = canvas->OpenImageSet("MAINMENU");
+    ASSERT_GE(mainMenu, 0);
+    auto* d = new CNumberEntryDialog(nullptr, mainMenu, 77, "30", 2, 0);
+    d->Show();
+    pump();
+    d->OnKey(4);
+    pump();
+    expectGolden("cycling_number_entry.png");
+    d->Destroy();
+    pump();
+
+    uint8_t config[16] = {};
+    auto* k = new CValueKindDialog(nullptr, CYC_KIND_TARGET_MAP_PANEL, 0, config);
+    k->Show();
+    pump();
+    expectGolden("cycling_value_kind.png");
+    k->Destroy();
 }
 
 }  // namespace
