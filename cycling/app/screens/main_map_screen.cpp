@@ -85,6 +85,18 @@ void clearDestination() {
     thePosMemoList->Save();
 }
 
+
+// Children may outlive the map at the end of the run; their closing
+// handlers then find no map to return to.
+template <void (CMainMapScreen::*M)(const UiEvent&)>
+void whileMapLives(void* target, const UiEvent& event, void*) {
+    if (theMainMapScreen == target) (static_cast<CMainMapScreen*>(target)->*M)(event);
+}
+template <void (CMainMapScreen::*M)(const UiEvent&, void*)>
+void whileMapLivesWith(void* target, const UiEvent& event, void* context) {
+    if (theMainMapScreen == target) (static_cast<CMainMapScreen*>(target)->*M)(event, context);
+}
+
 }  // namespace
 
 CycHeadingChoice cycChooseHeading(const PositionFix& position, int32_t compassOption, int32_t compassCalibrated,
@@ -321,7 +333,7 @@ void CMainMapScreen::OnLogWriteError(int32_t result) {
 void CMainMapScreen::ShowChildMessage(int32_t picture) {
     Hide();
     cycShowMessage(theCommonImages, picture, kMessageSeconds, 1, UI_MSG_DESTROY, this,
-                   uiMessageThunk<CMainMapScreen, &CMainMapScreen::OnChildClosed>, nullptr);
+                   whileMapLives<&CMainMapScreen::OnChildClosed>, nullptr);
     cycAddOpenScreen(1);
 }
 
@@ -488,7 +500,7 @@ void CMainMapScreen::WarnLowBattery() {
         box->WatchPower();
         box->Show();
         box->AddMessageHandler(UI_MSG_DESTROY, this,
-                               uiMessageThunk<CMainMapScreen, &CMainMapScreen::OnLowBatteryClosed>, nullptr);
+                               whileMapLives<&CMainMapScreen::OnLowBatteryClosed>, nullptr);
     }
     cycAddOpenScreen(1);
     devPlaySound(CYC_SOUND_ERROR);
@@ -693,7 +705,7 @@ void CMainMapScreen::OpenBrowse() {
     browse->Show();
     browse->AddMessageHandler(
         UI_MSG_DESTROY, this,
-        [](void* self, const UiEvent& e, void* ctx) { static_cast<CMainMapScreen*>(self)->OnBrowseClosed(e, ctx); },
+        whileMapLivesWith<&CMainMapScreen::OnBrowseClosed>,
         browse);
 }
 
@@ -706,7 +718,7 @@ void CMainMapScreen::OpenGpsStatus() {
         return;
     }
     popup->Show();
-    popup->AddMessageHandler(UI_MSG_DESTROY, this, uiMessageThunk<CMainMapScreen, &CMainMapScreen::OnChildClosed>,
+    popup->AddMessageHandler(UI_MSG_DESTROY, this, whileMapLives<&CMainMapScreen::OnChildClosed>,
                              nullptr);
 }
 
@@ -720,7 +732,7 @@ void CMainMapScreen::OpenTopMenu() {
         return;
     }
     menu->Show();
-    menu->AddMessageHandler(UI_MSG_DESTROY, this, uiMessageThunk<CMainMapScreen, &CMainMapScreen::OnChildClosed>,
+    menu->AddMessageHandler(UI_MSG_DESTROY, this, whileMapLives<&CMainMapScreen::OnChildClosed>,
                             nullptr);
 }
 
@@ -734,9 +746,7 @@ void CMainMapScreen::AskClearDestination() {
     box->Show();
     box->AddMessageHandler(
         UI_MSG_DESTROY, this,
-        [](void* self, const UiEvent& e, void* ctx) {
-            static_cast<CMainMapScreen*>(self)->OnClearDestinationAnswer(e, ctx);
-        },
+        whileMapLivesWith<&CMainMapScreen::OnClearDestinationAnswer>,
         box);
 }
 
