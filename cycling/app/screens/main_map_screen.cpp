@@ -1,17 +1,31 @@
 #include "cycling/app/screens/main_map_screen.h"
 
 #include <cmath>
+#include <new>
 
 #include "common/platform/dev_wrappers.h"
+#include "common/platform/geo.h"
+#include "common/platform/platform.h"
 #include "common/ui/widgets/ui_program_hooks.h"
 #include "cycling/app/logs/log_manager.h"
 #include "cycling/app/recording/recording.h"
+#include "cycling/app/records/cyc_last_info.h"
+#include "cycling/app/records/cyc_pos_memo.h"
+#include "cycling/app/records/cyc_records.h"
 #include "cycling/app/records/cyc_settings.h"
+#include "cycling/app/screens/gps_status_popup.h"
+#include "cycling/app/screens/map_browse_screen.h"
 #include "cycling/app/screens/message_box.h"
 #include "cycling/app/values/data_cell.h"
 #include "cycling/app/values/trip_values.h"
+#include "cycling/map/archive/map_transform.h"
+#include "cycling/map/render/map_drawer.h"
+#include "cycling/map/render/map_renderer.h"
+#include "cycling/map/render/map_style.h"
 
 CMainMapScreen* theMainMapScreen = nullptr;
+const int32_t CMainMapScreen::kNoFlag = 0;
+int32_t theFirstPaint = 1;
 
 namespace {
 
@@ -30,6 +44,86 @@ uint32_t alarmSeconds(uint8_t h, uint8_t m, uint8_t s) {
 
 }  // namespace
 
+namespace {
+
+// Pictures of theMapDecoImages.
+constexpr int32_t kClearImage = 34, kClearPressed = 35;
+constexpr int32_t kDetailImage = 36, kDetailPressed = 37;
+// Pictures of theCommonImages.
+constexpr int32_t kBusyImage = 39;
+constexpr int32_t kLowBatteryPicture = 21;
+constexpr int32_t kClearQuestionPicture = 4;
+constexpr int32_t kClearedNotice = 5;
+constexpr int32_t kLowBatteryLevel = 5;
+constexpr int32_t kHoldOffMs = 10000;
+constexpr int32_t kLastLadderIndex = MAP_LADDER_LENGTH - 1;
+constexpr double kPixelFactor = 1800.0;
+constexpr uint32_t kDrawerLimit = 40;
+constexpr Rgb565 kStatusLineColour = 0x9CD3;
+
+int32_t currentMode() {
+    return theLastInfo && theLastInfo->mode < CYC_ACTIVITY_COUNT ? theLastInfo->mode : 0;
+}
+
+bool hasDestination() { return thePosMemoList && thePosMemoList->destinationSet; }
+
+MapPoint currentPosition() { return theNavState ? theNavState->current : MapPoint{0, 0}; }
+
+struct ImageSetSlot {
+    ImageSetHandle* handle;
+    const char* name;
+};
+const ImageSetSlot kImageSets[6] = {
+    {&theMapIconImages, "MAPICON"}, {&theTextSymbolImages, "TXTSYM"}, {&theMapDecoImages, "MAPDECO"},
+    {&theCommonImages, "COMMON"},   {&theMenuImages, "MENU"},         {&theSmallMenuImages, "MENU_S"},
+};
+
+void clearDestination() {
+    if (!thePosMemoList) return;
+    thePosMemoList->destination = PosMemo{};
+    thePosMemoList->destinationSet = 0;
+    thePosMemoList->Save();
+}
+
+
+// Children may outlive the map at the end of the run; their closing
+// handlers then find no map to return to.
+template <void (CMainMapScreen::*M)(const UiEvent&)>
+void whileMapLives(void* target, const UiEvent& event, void*) {
+    if (theMainMapScreen == target) (static_cast<CMainMapScreen*>(target)->*M)(event);
+}
+template <void (CMainMapScreen::*M)(const UiEvent&, void*)>
+void whileMapLivesWith(void* target, const UiEvent& event, void* context) {
+    if (theMainMapScreen == target) (static_cast<CMainMapScreen*>(target)->*M)(event, context);
+}
+
+}  // namespace
+
+CycHeadingChoice cycChooseHeading(const PositionFix& position, int32_t compassOption, int32_t compassCalibrated,
+                                  int32_t compassHeading, int32_t roadOption) {
+    const GpsFix& fix = position.fix;
+    const bool fast = fix.valid && fix.speed >= CYC_FAST_SPEED;
+    const int32_t course = static_cast<int32_t>(fix.course);
+    if (fast) return {course, CYC_HEADING_STEADY};
+    if (compassOption && compassCalibrated) return {compassHeading, CYC_HEADING_STEADY};
+    if (roadOption) return {static_cast<int32_t>(position.heading), position.headingSteady};
+    return {course, fix.valid ? CYC_HEADING_STEADY : 0};
+}
+
+void cycDrawNoticePanel(CWidget* screen) {
+    cycExpireNotices();
+    const int32_t count = theNoticeList.count < CYC_NOTICE_CAPACITY ? theNoticeList.count : CYC_NOTICE_CAPACITY;
+    int32_t y = screen->GetHeight() / 2;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        const Notice& notice = theNoticeList.entries[i];
+        int32_t w = 0, h = 0;
+        screen->GetImageSize(notice.imageSet, notice.picture, &w, &h);
+        if (w <= 0 || h <= 0) continue;
+        screen->DrawImage((screen->GetWidth() - w) / 2, y - h / 2, notice.imageSet, notice.picture);
+        y -= h + 4;
+    }
+}
+
 int32_t cycOpenScreenCount() { return theNavState ? theNavState->stateWord : 0; }
 
 void cycAddOpenScreen(int32_t delta) {
@@ -38,14 +132,52 @@ void cycAddOpenScreen(int32_t delta) {
     if (theNavState->stateWord < 0) theNavState->stateWord = 0;
 }
 
-CMainMapScreen::CMainMapScreen() : CScreen(nullptr, 0, 0, 0, 1, 1) {
+CMainMapScreen::CMainMapScreen() : CMainMapScreen(nullptr, currentPosition()) {}
+
+CMainMapScreen::CMainMapScreen(CSurface* surface, MapPoint start)
+    : CHeadingMapScreen(nullptr, 0, 0, theScreenWidth, theScreenHeight) {
+    if (theNavState) theNavState->current = start;
+    theMapAngle = 0;
+    theHeading = 0;
+    int32_t opened = 0;
+    for (const ImageSetSlot& slot : kImageSets) {
+        // Sets the shell already holds stay the shell's.
+        if (*slot.handle >= 0) continue;
+        *slot.handle = OpenImageSet(slot.name);
+        m_opened[opened++] = slot.handle;
+    }
+    if (!theMapRenderer && theMapBlockCache) {
+        auto* style = new (std::nothrow) CSchemedMapStyle();
+        auto* renderer = new (std::nothrow) CMapRenderer();
+        if (style && renderer && style->Load(surface) == 0) {
+            style->SetScheme(theNavState ? static_cast<int32_t>(theNavState->modeWord) : MAP_SCHEME_DAY);
+            if (renderer->Start(static_cast<uint32_t>(theMapImageWidth), static_cast<uint32_t>(theMapImageHeight),
+                                kPixelFactor, kPixelFactor, kDrawerLimit, kDrawerLimit, style,
+                                theMapBlockCache) == 0) {
+                theMapRenderer = renderer;
+                m_ownsRenderer = true;
+            } else {
+                delete renderer;  // it owns the style from Start on
+            }
+        } else {
+            delete style;
+            delete renderer;
+        }
+    }
+    AddMessageHandler(UI_MSG_MAP_FRAME, this, uiMessageThunk<CMainMapScreen, &CMainMapScreen::OnMapFrame>, nullptr);
+    SetViewMode(0);
+    const int32_t zoom = theLastInfo ? theLastInfo->zoom[currentMode()] : 10;
+    theMapScale = CMapStyle::ScaleAt(zoom <= kLastLadderIndex ? zoom : kLastLadderIndex);
     MakeRecordButtons();
+    MakeDestinationButtons();
+    theFirstPaint = 1;
     theMainMapScreen = this;
     theSpeedAlarmOffHook = speedAlarmOff;
 }
 
 CMainMapScreen::~CMainMapScreen() {
     if (m_speedAlarmTimer >= 0) StopTimer(m_speedAlarmTimer);
+    if (m_holdOffTimer >= 0) StopTimer(m_holdOffTimer);
     theSpeedAlarmActive = 0;
     if (theMainMapScreen == this) {
         theMainMapScreen = nullptr;
@@ -55,7 +187,20 @@ CMainMapScreen::~CMainMapScreen() {
     delete theStopButton;
     delete theRecordButton;
     theLapButton = theStopButton = theRecordButton = nullptr;
+    delete m_detail;
+    delete m_clearDestination;
+    // The block cache stays: the positioner still reads it until the end.
+    if (m_ownsRenderer && theMapRenderer) {
+        delete theMapRenderer;
+        theMapRenderer = nullptr;
+    }
+    for (ImageSetHandle* handle : m_opened) {
+        if (!handle) continue;
+        if (*handle >= 0) CloseImageSet(*handle);
+        *handle = -1;
+    }
 }
+
 
 void CMainMapScreen::MakeRecordButtons() {
     const int32_t w = theScreenWidth, h = theScreenHeight;
@@ -68,7 +213,8 @@ void CMainMapScreen::MakeRecordButtons() {
     size(24, &w24, &h24);
     size(27, &w27, &h27);
     auto make = [&](int32_t x, int32_t iw, int32_t ih, int32_t normal, int32_t pressed, int32_t disabled) {
-        auto* cell = new CTextCell(this, x, h - 106, iw + 4, ih + 14);
+        auto* cell = new (std::nothrow) CTextCell(this, x, h - 106, iw + 4, ih + 14);
+        if (!cell) return cell;
         cell->imageSet = theMapDecoImages;
         cell->normalImage = normal;
         cell->pressedImage = pressed;
@@ -187,7 +333,7 @@ void CMainMapScreen::OnLogWriteError(int32_t result) {
 void CMainMapScreen::ShowChildMessage(int32_t picture) {
     Hide();
     cycShowMessage(theCommonImages, picture, kMessageSeconds, 1, UI_MSG_DESTROY, this,
-                   uiMessageThunk<CMainMapScreen, &CMainMapScreen::OnChildClosed>, nullptr);
+                   whileMapLives<&CMainMapScreen::OnChildClosed>, nullptr);
     cycAddOpenScreen(1);
 }
 
@@ -230,8 +376,444 @@ void CMainMapScreen::SpeedAlarmOff() {
 
 void CMainMapScreen::OnSpeedAlarmTick(const UiEvent&) { devPlaySound(CYC_SOUND_SPEED_ALARM); }
 
-void CMainMapScreen::OnChildClosed(const UiEvent&) {
-    SpeedAlarmOff();
-    cycAddOpenScreen(-1);
+
+void CMainMapScreen::MakeDestinationButtons() {
+    const int32_t w = theScreenWidth, h = theScreenHeight;
+    int32_t w36 = 0, h36 = 0, w34 = 0, h34 = 0;
+    GetImageSize(theMapDecoImages, kDetailImage, &w36, &h36);
+    GetImageSize(theMapDecoImages, kClearImage, &w34, &h34);
+    auto make = [&](int32_t x, int32_t iw, int32_t ih, int32_t normal, int32_t pressed) {
+        auto* cell = new (std::nothrow) CTextCell(this, x, h + (CYC_MAP_BOTTOM_BAR - ih) / 2 - CYC_MAP_BOTTOM_BAR, iw, ih);
+        if (!cell) return cell;
+        cell->imageSet = theMapDecoImages;
+        cell->normalImage = normal;
+        cell->pressedImage = pressed;
+        cell->disabledImage = -1;
+        return cell;
+    };
+    const int32_t detailX = w36 + ((w - 3 * w36) / 4) * 2;
+    m_detail = make(detailX, w36, h36, kDetailImage, kDetailPressed);
+    m_clearDestination = make(detailX + (w - 3 * w34) / 4 + w34, w34, h34, kClearImage, kClearPressed);
+    ShowDestinationButtons();
+}
+
+void CMainMapScreen::ShowDestinationButtons() {
+    for (CTextCell* cell : {m_detail, m_clearDestination}) {
+        if (!cell) continue;
+        if (hasDestination())
+            cell->Show();
+        else
+            cell->Hide();
+    }
+}
+
+void CMainMapScreen::Show() {
+    CWidget::Show();
+    SetFocus();
+}
+
+void CMainMapScreen::OnCreate(const UiEvent& event) {
+    CMapScreen::OnCreate(event);
+    // Button A is the way to the GPS status popup on this screen.
+    if (m_topA) m_topA->Show();
+    const int32_t a = 2 * theScreenHeight / 3;
+    const MapPoint here = currentPosition();
+    double ua = 0, ub = 0, uc = 0, ud = 0;
+    mapUnitScaleAt(here, &ua, &ub, &uc, &ud);
+    const double r = mapViewDepthRatio(MapScreenPoint{theScreenWidth / 2, 0}, -3 * a,
+                                       MapScreenPoint{theScreenWidth / 2, a}, here, 0, 10000, kPixelFactor,
+                                       kPixelFactor, ua, ub, uc, ud);
+    // A degenerate ratio keeps the previous horizon rather than dividing by 0.
+    if (std::isfinite(r) && r != 0.0) theMapDepthRatio = static_cast<int32_t>(std::trunc(kPixelFactor / (r * 1.2)));
+    UpdateLayout();
+    RefreshHeading();
+    AddMessageHandler(UI_MSG_GPS_FIX, this, uiMessageThunk<CMainMapScreen, &CMainMapScreen::OnGpsFix>, nullptr);
+    m_positioner = thePositioner;
+    if (m_positioner && theMapBlockCache) {
+        UiEvent notify{};
+        notify.type = UI_MSG_GPS_FIX;
+        notify.window = GetHandle();
+        m_positioner->SetNotifyEvent(notify);
+        m_positioner->Start(theMapBlockCache, here);
+    }
+}
+
+void CMainMapScreen::UpdateLayout() {
+    SetViewport(0, 0, theMapImageWidth, theMapImageHeight,
+                MapScreenPoint{theMapImageWidth / 2, 3 * theMapImageHeight / 5});
+    MoveViewport(0, 0, m_w, m_h, MapScreenPoint{theScreenWidth / 2, 3 * theScreenHeight / 5});
+}
+
+void CMainMapScreen::RefreshHeading() { CHeadingMapScreen::SetView(theMapScale, currentPosition(), theMapAngle, 1); }
+
+void CMainMapScreen::OnGpsFix(const UiEvent&) { OnGpsFixBody(); }
+
+void CMainMapScreen::OnGpsFixBody() {
+    PositionFix position{};
+    if (!m_positioner || m_positioner->GetPositionFix(&position) == 0) return;
+    const GpsFix& fix = position.fix;
+    const int32_t mode = currentMode();
+
+    if (!theFirstFixSeen && fix.valid) {
+        theFirstFixSeen = 1;
+        if (theLogManager && theLogManager->HasRoot()) {
+            if (100 - theLogManager->UsedPercent() > 2 && theRecordButton) {
+                theRecordButton->normalImage = 28;
+                theRecordButton->pressedImage = 29;
+                theRecordButton->disabledImage = 27;
+                theRecordButton->enabled = 1;
+            }
+            if (theSettings && theSettings->pauseLap[mode].autoStart && !*dataScreenActive) OnRecordButton();
+        }
+    }
+    if (theNavState) mapCopyPositionFix(&theNavState->position, position);
+    if (!IsVisible() && *dataScreenActive) EmitSignal("numscreen_update", 0);
+    if (position.state == MAP_POS_ON_ROAD || position.state == MAP_POS_SIMILAR) Invalidate(1);
+
+    const DisplayConfig* display = cycCurrentDisplayConfig();
+    const int32_t compassOption = display ? display->compassHeading : 0;
+    const int32_t roadOption = display ? display->snapToRoad : 0;
+    CompassReading compass{};
+    const int32_t calibrated = compassOption ? devIsCompassCalibrated() : 0;
+    if (compassOption && calibrated) devReadCompass(&compass);
+    const CycHeadingChoice heading = cycChooseHeading(position, compassOption, calibrated, compass.direction, roadOption);
+
+    MapPoint point = currentPosition();
+    if (fix.valid) {
+        if (roadOption)
+            point = MapPoint{position.x, position.y};
+        else
+            mapDegreesToPoint(fix.longitude, fix.latitude, &point);
+    }
+    SetPosition(fix.valid, point, heading.kind, heading.heading);
+
+    if (devPowerStatus() == 0 && devBatteryLevel() <= kLowBatteryLevel && IsVisible() && m_holdOffTimer < 0)
+        WarnLowBattery();
+    cycExpireNotices();
+    RecordStep(position);
+}
+
+void CMainMapScreen::WarnLowBattery() {
+    Hide();
+    auto* box = new (std::nothrow) CMessageBox(theCommonImages, kLowBatteryPicture, CYC_BOX_ONE_BUTTON, 0, 1);
+    if (box) {
+        box->WatchPower();
+        box->Show();
+        box->AddMessageHandler(UI_MSG_DESTROY, this,
+                               whileMapLives<&CMainMapScreen::OnLowBatteryClosed>, nullptr);
+    }
+    cycAddOpenScreen(1);
+    devPlaySound(CYC_SOUND_ERROR);
+    cycStopRecording();
+    if (theLapButton) theLapButton->enabled = 0;
+    if (theStopButton) theStopButton->enabled = 0;
+    if (theRecordButton) {
+        theRecordButton->normalImage = 28;
+        theRecordButton->pressedImage = 29;
+        theRecordButton->disabledImage = 27;
+        theRecordButton->enabled = 0;
+    }
+    if (theLastInfo) {
+        theLastInfo->position[currentMode()] = currentPosition();
+        theLastInfo->Save(theLastInfoPath);
+    }
+    if (!box) ReturnToMap(nullptr);
+}
+
+bool CMainMapScreen::PlaceInFrame(const MapFrame* frame, MapPoint point) {
+    MapScreenPoint p{};
+    frame->transform.MapToScreen(point, &p);
+    int32_t vx = 0, vy = 0, vw = 0, vh = 0;
+    GetViewport(&vx, &vy, &vw, &vh);
+    const MapScreenPoint anchor = ViewportCentre();
+    const int32_t fw = frame->painter ? frame->painter->GetWidth() : frame->dc.width;
+    const int32_t fh = frame->painter ? frame->painter->GetHeight() : frame->dc.height;
+    bool clamped = false;
+    auto clampAxis = [&](int32_t* offset, int32_t anchorAt, int32_t origin, int32_t extent, int32_t size) {
+        const int32_t first = *offset - anchorAt + origin;
+        if (first < 0) {
+            *offset -= first;
+            clamped = true;
+        } else if (first + extent > size - 1) {
+            *offset -= first + extent - (size - 1);
+            clamped = true;
+        }
+    };
+    clampAxis(&p.x, anchor.x, vx, vw, fw);
+    clampAxis(&p.y, anchor.y, vy, vh, fh);
+    SetShownOffset(p);
+    return clamped;
+}
+
+bool CMainMapScreen::FrameDiffers(const MapFrame* frame) const {
+    return frame->angle != theMapAngle || frame->scale != theMapScale || ViewMode() != 0;
+}
+
+void CMainMapScreen::RequestRenderIfIdle() {
+    if (!theMapRenderer || theMapRenderer->HasWaitingFrame() || theMapRenderer->IsBusy()) return;
+    if (theMapRenderer->RequestRender(theMapScale, DefaultOffset(), currentPosition(), theMapAngle, ViewMode(),
+                                      theMapDepthRatio, GetHandle(), UI_MSG_MAP_FRAME, MAP_PASSES_ALL))
+        ++m_renderRequests;
+}
+
+void CMainMapScreen::SetPosition(int32_t valid, MapPoint point, int32_t kind, int32_t heading) {
+    if (!*hasDevice && !valid) return;
+    if (theNavState) theNavState->current = point;
+    theHeading = geoNormalizeDeg(heading);
+    if (!theSettings || !theSettings->headingUp)
+        theMapAngle = 0;
+    else if (kind == CYC_HEADING_STEADY)
+        theMapAngle = theHeading;
+    if (cycOpenScreenCount() != 0) return;
+    const MapFrame* frame = theMapRenderer ? theMapRenderer->GetFrontFrame() : nullptr;
+    bool needed = !frame;
+    if (frame) {
+        needed = PlaceInFrame(frame, point);
+        Invalidate(1);
+        needed = needed || FrameDiffers(frame);
+    }
+    if (needed) RequestRenderIfIdle();
+}
+
+void CMainMapScreen::OnMapFrame(const UiEvent& event) { ShowFrame(event); }
+
+void CMainMapScreen::ShowFrame(const UiEvent& event) {
+    if (!theMapRenderer) return;
+    const int32_t index = event.aux;
+    if (index > 1 || !theMapRenderer->Frame(index).valid || !theMapRenderer->SelectFront(index, 0)) return;
+    const MapFrame* frame = theMapRenderer->GetFrontFrame();
+    if (!frame) return;
+    bool needed = PlaceInFrame(frame, currentPosition());
+    if (cycOpenScreenCount() != 0) return;
+    Invalidate(1);
+    needed = needed || FrameDiffers(frame);
+    if (needed) RequestRenderIfIdle();
+}
+
+void CMainMapScreen::Paint(const UiEvent& event) {
+    if (cycOpenScreenCount() != 0) return;
+    const MapPoint here = currentPosition();
+    CMapView::Paint(event);
+    DrawPositionMark(here);
+    DrawDestinationMark(here);
+    const int32_t w = m_w, h = m_h;
+    SetColor(0);
+    BlendRect(0, h - CYC_MAP_BOTTOM_BAR, w, CYC_MAP_BOTTOM_BAR, 80, 100);
+    DrawStatusBar();
+    const MapFrame* frame = theMapRenderer ? theMapRenderer->GetFrontFrame() : nullptr;
+    DrawCompassIcon(frame ? frame->angle : theMapAngle);
+    CDrawItem* items[] = {m_topA, m_topB, theMapPanelLayout == 1 ? WidePanel() : nullptr,
+                        theMapPanelLayout >= 2 ? LeftPanel() : nullptr, theMapPanelLayout >= 2 ? RightPanel() : nullptr,
+                        theLapButton, theStopButton, theRecordButton, m_scaleBar, m_zoomOut, m_zoomIn,
+                        hasDestination() ? m_detail : nullptr, hasDestination() ? m_clearDestination : nullptr};
+    for (CDrawItem* item : items)
+        if (item && item->visible) item->Paint();
+    SetColor(kStatusLineColour);
+    DrawHLine(0, w, CYC_STATUS_BAR_HEIGHT);
+    if (!hasDestination()) DrawAreaName();
+    cycDrawNoticePanel(this);
+    theFirstPaint = 0;
+}
+
+bool CMainMapScreen::OfferButton(CTextCell* item, int32_t isPress, int32_t x, int32_t y) {
+    if (!item || !item->visible) return false;
+    if (isPress) {
+        if (!cycTouchArea(item, 1, x, y)) return false;
+        Invalidate(1);
+        return true;
+    }
+    if (!item->pressed) return false;
+    cycTouchArea(item, 0, x, y);
+    if (item->clicked) Invalidate(1);
+    return true;
+}
+
+void CMainMapScreen::ToggleZoomButtons() {
+    if (!m_zoomOut || !m_zoomIn) return;
+    if (m_zoomOut->visible || m_zoomIn->visible) {
+        m_zoomOut->Hide();
+        m_zoomIn->Hide();
+        return;
+    }
+    m_zoomOut->Show();
+    m_zoomIn->Show();
+    // Only the ends of the ladder change a flag; the rest keep theirs.
+    const int32_t index = CMapStyle::LadderIndex(theMapScale);
+    if (index == 0) m_zoomOut->enabled = 0;
+    if (index == kLastLadderIndex) m_zoomIn->enabled = 0;
+}
+
+bool CMainMapScreen::DispatchPen(int32_t isPress, int32_t x, int32_t y) {
+    const bool click = !isPress;
+    if (OfferButton(m_topA, isPress, x, y)) {
+        if (click && m_topA->clicked && m_topA->enabled) OpenGpsStatus();
+        return true;
+    }
+    for (CTextCell* hidden : {m_topB, theLapButton, theStopButton, theRecordButton})
+        if (OfferButton(hidden, isPress, x, y)) return true;
+    if (OfferButton(m_scaleBar, isPress, x, y)) {
+        if (click && m_scaleBar->clicked) {
+            ToggleZoomButtons();
+            Invalidate(1);
+        }
+        return true;
+    }
+    if (m_zoomOut && m_zoomOut->visible && (isPress ? cycTouchArea(m_zoomOut, 1, x, y) : m_zoomOut->pressed)) {
+        ZoomOut(isPress, x, y);
+        if (click) RefreshHeading();
+        return true;
+    }
+    if (m_zoomIn && m_zoomIn->visible && (isPress ? cycTouchArea(m_zoomIn, 1, x, y) : m_zoomIn->pressed)) {
+        ZoomIn(isPress, x, y);
+        if (click) RefreshHeading();
+        return true;
+    }
+    if (hasDestination() && OfferButton(m_detail, isPress, x, y)) return true;  // the detail screen comes later
+    if (hasDestination() && OfferButton(m_clearDestination, isPress, x, y)) {
+        if (click && m_clearDestination->clicked) AskClearDestination();
+        return true;
+    }
+    return false;
+}
+
+void CMainMapScreen::OnPenDown(const UiEvent& event) {
+    if (cycOpenScreenCount() != 0) return;
+    const int32_t x = event.p3, y = event.p4;
+    if (DispatchPen(1, x, y)) return;
+    if (y >= CYC_BROWSE_TOP && y <= m_h - CYC_MAP_BOTTOM_BAR) {
+        OpenBrowse();
+        PlayClick();
+    }
+}
+
+void CMainMapScreen::OnPenUp(const UiEvent& event) {
+    if (cycOpenScreenCount() != 0) return;
+    DispatchPen(0, event.p3, event.p4);
+}
+
+void CMainMapScreen::ChildOpened(CWidget*) { cycAddOpenScreen(1); }
+
+void CMainMapScreen::OpenBrowse() {
+    Hide();
+    cycAddOpenScreen(1);
+    const MapPoint here = currentPosition();
+    auto* browse = new (std::nothrow) CMapBrowseScreen(nullptr, here, here, 0, 0, nullptr, theMapScale, theMapAngle);
+    if (!browse) {
+        ReturnToMap(nullptr);
+        return;
+    }
+    browse->Show();
+    browse->AddMessageHandler(
+        UI_MSG_DESTROY, this,
+        whileMapLivesWith<&CMainMapScreen::OnBrowseClosed>,
+        browse);
+}
+
+void CMainMapScreen::OpenGpsStatus() {
+    Hide();
+    auto* popup = new (std::nothrow) CGpsStatusPopup();
+    cycAddOpenScreen(1);
+    if (!popup) {
+        ReturnToMap(nullptr);
+        return;
+    }
+    popup->Show();
+    popup->AddMessageHandler(UI_MSG_DESTROY, this, whileMapLives<&CMainMapScreen::OnChildClosed>,
+                             nullptr);
+}
+
+void CMainMapScreen::OpenTopMenu() {
+    if (cycOpenScreenCount() != 0) return;
+    Hide();
+    CWidget* menu = openTopMenu ? openTopMenu() : nullptr;
+    cycAddOpenScreen(1);
+    if (!menu) {
+        ReturnToMap(nullptr);
+        return;
+    }
+    menu->Show();
+    menu->AddMessageHandler(UI_MSG_DESTROY, this, whileMapLives<&CMainMapScreen::OnChildClosed>,
+                            nullptr);
+}
+
+void CMainMapScreen::AskClearDestination() {
+    Hide();
+    auto* box = new (std::nothrow) CMessageBox(theCommonImages, kClearQuestionPicture, CYC_BOX_TWO_BUTTONS, 0, 1);
+    if (!box) {
+        Show();
+        return;
+    }
+    box->Show();
+    box->AddMessageHandler(
+        UI_MSG_DESTROY, this,
+        whileMapLivesWith<&CMainMapScreen::OnClearDestinationAnswer>,
+        box);
+}
+
+void CMainMapScreen::OnClearDestinationAnswer(const UiEvent&, void* box) {
+    if (static_cast<CMessageBox*>(box)->result == 1) {
+        clearDestination();
+        cycPostNotice(theCommonImages, kClearedNotice, 2, static_cast<uint32_t>(geoUnixNow(nullptr)));
+    }
+    ShowDestinationButtons();
     Show();
+}
+
+void CMainMapScreen::OnKeyDown(const UiEvent& event) {
+    if (event.p2 == UI_KEY_HOME && event.p1 != 0) OpenTopMenu();
+}
+
+void CMainMapScreen::OnKeyUp(const UiEvent& event) {
+    if (event.p2 != UI_KEY_HOME || event.p1 != 0 || cycOpenScreenCount() != 0) return;
+    // The menu covers the map; a render still drawing would land under it.
+    while (theMapRenderer && theMapRenderer->IsBusy()) platSleep(10);
+    OpenTopMenu();
+}
+
+void CMainMapScreen::ReturnToMap(CWidget* child) {
+    SpeedAlarmOff();
+    if (auto* box = dynamic_cast<CMessageBox*>(child); box && box->result == 1) {
+        SetBusyImage(theCommonImages, kBusyImage, 0);
+        ShowBusy(1, -1, -1);
+        cycStopRecording();
+        ShowBusy(0, 0, 0);
+    }
+    if (theScreenStack.closingAll) {
+        cycAddOpenScreen(-1);
+        return;
+    }
+    SetBusyImage(theCommonImages, kBusyImage, 0);
+    ShowBusy(1, -1, -1);
+    SetViewMode(0);
+    UpdateLayout();
+    UpdateScaleBar();
+    RefreshHeading();
+    cycAddOpenScreen(-1);
+    ShowDestinationButtons();
+    RefreshFields();
+    Show();
+    ShowBusy(0, 0, 0);
+}
+
+void CMainMapScreen::OnChildClosed(const UiEvent&) { ReturnToMap(nullptr); }
+
+void CMainMapScreen::OnBrowseClosed(const UiEvent&, void*) {
+    if (theScreenStack.closingAll) {
+        cycAddOpenScreen(-1);
+        return;
+    }
+    ReturnToMap(nullptr);
+}
+
+void CMainMapScreen::OnLowBatteryClosed(const UiEvent&) {
+    AddMessageHandler(UI_MSG_TICK, this, uiMessageThunk<CMainMapScreen, &CMainMapScreen::OnHoldOffTick>, nullptr);
+    m_holdOffTimer = StartTimer(UI_MSG_TICK, kHoldOffMs);
+    ReturnToMap(nullptr);
+}
+
+void CMainMapScreen::OnHoldOffTick(const UiEvent&) {
+    if (m_holdOffTimer < 0) return;
+    StopTimer(m_holdOffTimer);
+    m_holdOffTimer = -1;
+    RemoveMessageHandler(UI_MSG_TICK, this, uiMessageThunk<CMainMapScreen, &CMainMapScreen::OnHoldOffTick>, nullptr);
 }

@@ -205,6 +205,11 @@ int32_t CMapRenderer::SelectFront(int32_t index, int32_t force) {
     return 0;
 }
 
+bool CMapRenderer::HasWaitingFrame() {
+    CHostLockGuard guard(*m_lock);
+    return m_rendered != 0;
+}
+
 const MapFrame* CMapRenderer::GetFrontFrame() {
     CHostLockGuard guard(*m_lock);
     return m_frames[m_front].valid == 1 ? &m_frames[m_front] : nullptr;

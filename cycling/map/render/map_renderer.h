@@ -95,6 +95,8 @@ public:
     // the caller's own next SelectFront or Render.
     const MapFrame* GetFrontFrame();
     bool IsBusy();
+    // A finished image that no SelectFront has taken yet.
+    bool HasWaitingFrame();
     // The size the next render draws (within the frames; 0 or more than
     // the frames hold: the whole frame). x and y are not used.
     void SetImageSize(int32_t x, int32_t y, uint32_t width, uint32_t height);

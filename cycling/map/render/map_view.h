@@ -47,6 +47,11 @@ public:
         *x = m_viewportX, *y = m_viewportY, *w = m_viewportW, *h = m_viewportH;
     }
 
+protected:
+    // The image point shown at the viewport centre, for screens that place
+    // the frame themselves.
+    void SetShownOffset(MapScreenPoint offset) { m_shownOffset = offset; }
+
 private:
     void RenderAt(uint32_t scale, MapPoint centre, int32_t angle);
 
