@@ -8,13 +8,19 @@
 #include "common/ui/window/ui_api.h"
 #include "cycling/app/cyc_shell.h"
 #include "cycling/app/records/cyc_pos_memo.h"
+#include "cycling/app/tools/system_settings_screen.h"
 #include "cycling/map/archive/map_cache.h"
 #include "cycling/map/archive/map_genre_icons.h"
 #include "cycling/map/archive/map_tiles.h"
 #include "cycling/map/search/map_search_provider.h"
 #include "host/host_process.h"
 
-CycScreenMaker theCycScreenMakers[CYC_OPEN_COUNT] = {};
+namespace {
+CScreen* makeSystemSettings(const CycSearchContext*) { return new CSystemSettingsScreen(nullptr); }
+}  // namespace
+
+// Indexed by CycMenuTarget; the system settings come first.
+CycScreenMaker theCycScreenMakers[CYC_OPEN_COUNT] = {makeSystemSettings};
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "host/host_device.h"
 #include "hwlib/tq880api.h"
 #include "tests/common/platform/gps_test_support.h"
-#include "tests/cycling/app/cycling_widget_fixture.h"
+#include "tests/cycling/app/tools/menu_sets_fixture.h"
 
 namespace {
 
@@ -84,38 +84,10 @@ TEST(GpsInfoLines, UsedSatellitesFirstThenTheStrongestOthers) {
 
 // ---- The screens on a window manager -------------------------------------------------------
 
-class ToolScreenTest : public CyclingWidgetTest {
+class ToolScreenTest : public MenuSetsTest {
 protected:
-    std::vector<BitmapArcSet> archiveSets() const override {
-        std::vector<BitmapArcSet> sets = CyclingWidgetTest::archiveSets();
-        for (const BitmapArcSet& set : toolSets()) sets.push_back(set);
-        return sets;
-    }
-
-    static const std::vector<BitmapArcSet>& toolSets() {
-        static const std::vector<BitmapArcSet> sets = [] {
-            std::vector<CatalogueEntry> catalogue, wanted;
-            std::string error;
-            EXPECT_TRUE(toolReadCatalogue("../tools/data/catalogue.tsv", &catalogue, &error)) << error;
-            for (const CatalogueEntry& e : catalogue)
-                if (e.archive == "cycling" && (e.set == "GPSINFO" || e.set == "MAINMENU" || e.set == "COMMMENU"))
-                    wanted.push_back(e);
-            PicturePainter painter;
-            DeviceArchives archives;
-            EXPECT_TRUE(painter.Open(PictureFontFiles{}, &error)) << error;
-            EXPECT_TRUE(toolBuildDeviceArchives(wanted, painter, &archives, &error)) << error;
-            return archives.sets[0];
-        }();
-        return sets;
-    }
-
     void SetUp() override {
-        CyclingWidgetTest::SetUp();
-        // The shell fills these at start; the tests stand in for it.
-        std::snprintf(theProgramInfPath, sizeof theProgramInfPath, "%s", "\\trevano_s.inf");
-        theMainMenuImages = canvas->OpenImageSet("MAINMENU");
-        theTopMenuImages = canvas->OpenImageSet("COMMMENU");
-        ASSERT_GE(theMainMenuImages, 0);
+        MenuSetsTest::SetUp();
         savedReset = theCompassResetHook;
         savedOk = theCompassOkHook;
         theCompassResetHook = nullptr;
@@ -123,8 +95,7 @@ protected:
     }
 
     void TearDown() override {
-        CyclingWidgetTest::TearDown();
-        theMainMenuImages = theTopMenuImages = -1;
+        MenuSetsTest::TearDown();
         theCompassResetHook = savedReset;
         theCompassOkHook = savedOk;
         if (compassOpen) compCloseDevice();
