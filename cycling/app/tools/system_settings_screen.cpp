@@ -246,6 +246,11 @@ void CSystemSettingsScreen::OnResetAnswer(int32_t result) {
     if (m_backButton) m_backButton->SetEnabled(0);
     cycShowMessage(theCommonImages, CYC_RESET_DONE, 2, 1, UI_MSG_DESTROY, this, OnChildGone, nullptr);
 
+    // The running log is stopped before the last info goes back to its
+    // defaults: the export finds the log under the mode it was recorded in,
+    // and the defaults name another mode.
+    cycStopRecording();
+
     if (theLastInfo) {
         theLastInfo->SetDefaults();
         theLastInfo->Save(theLastInfoPath);
@@ -259,8 +264,6 @@ void CSystemSettingsScreen::OnResetAnswer(int32_t result) {
 
     if (theNavState && theLastInfo) theNavState->current = theLastInfo->position[mode()];
     theMapScale = CYC_RESET_MAP_SCALE;
-
-    cycStopRecording();
 
     if (theRecordButton) {
         theRecordButton->normalImage = 28;

@@ -20,6 +20,7 @@
 #include "cycling/app/recording/recording.h"
 #include "cycling/app/records/cyc_last_info.h"
 #include "cycling/app/records/cyc_pos_memo.h"
+#include "cycling/app/screens/message_box.h"
 #include "cycling/app/screens/number_entry_dialog.h"
 #include "cycling/app/tools/system_settings_screen.h"
 #include "cycling/app/values/data_cell.h"
@@ -187,6 +188,112 @@ TEST_F(SystemSettingsTest, SubScreensShowTheSettingsAgainWhenTheyClose) {
     EXPECT_TRUE(screen->IsVisible());
     EXPECT_TRUE(screen->GetBackButton()->IsEnabled());
     close(screen);
+}
+
+TEST_F(SystemSettingsTest, FactoryResetThenCloseSavesTheDefaults) {
+    // Everything away from its default: options, display, last info, map.
+    settings.clock12h = 1;
+    settings.backlightAutoOff = 0;
+    settings.backlightTimeout = 60;
+    settings.display[CYC_ACTIVITY_BIKE].compassHeading = 0;
+    settings.display[CYC_ACTIVITY_BIKE].mapLayout = 0;
+    CLastInfo last;
+    last.SetDefaults();
+    last.mode = CYC_ACTIVITY_BIKE;
+    last.zoom[CYC_ACTIVITY_BIKE] = 3;
+    last.position[CYC_ACTIVITY_BIKE] = cycMicroDegreesToPoint(135000000, 34000000);
+    theLastInfo = &last;
+    std::snprintf(theLastInfoPath, sizeof theLastInfoPath, "%s", "\\lastinfo.lxt");
+    nav.current = last.position[CYC_ACTIVITY_BIKE];
+    const uint32_t scale = theMapScale;
+    theMapScale = 200;
+
+    CPosMemoList memos;
+    PosMemo memo{};
+    memo.Set(u"Home", 4, 1);
+    ASSERT_EQ(memos.Insert(memo, 0), 0);
+    memos.destinationSet = 1;
+    memos.destination = memo;
+    thePosMemoList = &memos;
+
+    // A running log and the main map's buttons in their recording state.
+    root.writeFile("sd card/log/.keep", "");
+    root.writeFile("sd card/log/track/.keep", "");
+    CLogManager manager;
+    ASSERT_EQ(manager.Init(u"\\sd card\\log"), 1);
+    theLogManager = &manager;
+    const std::u16string folder = u"\\sd card\\log\\track";
+    std::copy(folder.c_str(), folder.c_str() + folder.size() + 1, theTrackFolder);
+    CTextCell record(nullptr, 0, 0, 10, 10), lap(nullptr, 0, 0, 10, 10), stop(nullptr, 0, 0, 10, 10);
+    theRecordButton = &record;
+    theLapButton = &lap;
+    theStopButton = &stop;
+    ASSERT_EQ(cycStartRecording(), 0);
+    cycSetRecordButtons(CYC_BUTTONS_RECORDING);
+    ASSERT_NE(manager.Writer(), nullptr);
+
+    CSystemSettingsScreen* screen = open();
+    // "No" changes nothing.
+    CScreen* box = screen->ConfirmReset();
+    box->Destroy();
+    pump();
+    EXPECT_EQ(settings.clock12h, 1);
+    EXPECT_NE(manager.Writer(), nullptr);
+
+    box = screen->ConfirmReset();
+    static_cast<CMessageBox*>(box)->result = 1;
+    box->Destroy();
+    pump();
+    EXPECT_TRUE(screen->IsVisible());
+    EXPECT_FALSE(screen->GetBackButton()->IsEnabled()) << "until the notice closes";
+
+    CSettings factory;
+    factory.SetDefaults();
+    EXPECT_EQ(std::memcmp(screen->Options(), &factory.clock12h, CYC_OPT_COUNT), 0);
+    EXPECT_EQ(std::memcmp(&screen->Display(), &factory.display[CYC_ACTIVITY_BIKE], sizeof(DisplayConfig)), 0);
+    EXPECT_EQ(screen->List()->ItemAt(CYC_SET_ROW_CLOCK)->buttonImage, factory.clock12h ? 39 : 41);
+    EXPECT_EQ(screen->List()->ItemAt(CYC_SET_ROW_AUTO_OFF)->value, factory.backlightTimeout);
+    EXPECT_EQ(backlight(), std::make_pair(factory.backlightAutoOff ? 5 : 0, 6));
+
+    CLastInfo defaults, stored;
+    defaults.SetDefaults();
+    EXPECT_EQ(last.mode, defaults.mode);
+    EXPECT_EQ(last.zoom[CYC_ACTIVITY_BIKE], defaults.zoom[CYC_ACTIVITY_BIKE]);
+    ASSERT_EQ(stored.Load(theLastInfoPath), 1);
+    EXPECT_EQ(stored.position[CYC_ACTIVITY_BIKE].x, defaults.position[CYC_ACTIVITY_BIKE].x);
+    EXPECT_EQ(nav.current.x, defaults.position[CYC_ACTIVITY_BIKE].x);
+    EXPECT_EQ(nav.current.y, defaults.position[CYC_ACTIVITY_BIKE].y);
+    EXPECT_EQ(theMapScale, 5000u);
+
+    EXPECT_EQ(manager.Writer(), nullptr) << "the log is stopped";
+    EXPECT_EQ(record.normalImage, 28);
+    EXPECT_EQ(record.pressedImage, 29);
+    EXPECT_EQ(record.disabledImage, 27);
+    EXPECT_EQ(lap.enabled, 0);
+
+    EXPECT_EQ(memos.destinationSet, 0);
+    EXPECT_EQ(memos.Count(), 1) << "the memos stay";
+    CPosMemoList reloaded;
+    ASSERT_EQ(reloaded.Load(), 1);
+    EXPECT_EQ(reloaded.destinationSet, 0);
+    EXPECT_EQ(reloaded.Count(), 1);
+
+    // The notice closes after 2 s and gives the back button back.
+    runUntil([&] { return screen->GetBackButton()->IsEnabled() != 0; });
+    close(screen);
+    storeFlushAll();
+    CSettings saved;
+    ASSERT_EQ(saved.Load(), 1);
+    EXPECT_EQ(std::memcmp(&saved.clock12h, &factory.clock12h, CYC_OPT_COUNT), 0);
+    EXPECT_EQ(std::memcmp(&saved.display[CYC_ACTIVITY_BIKE], &factory.display[CYC_ACTIVITY_BIKE], sizeof(DisplayConfig)), 0);
+
+    theRecordButton = theLapButton = theStopButton = nullptr;
+    theLogManager = nullptr;
+    theTrackFolder[0] = 0;
+    thePosMemoList = nullptr;
+    theLastInfo = nullptr;
+    theLastInfoPath[0] = 0;
+    theMapScale = scale;
 }
 
 TEST_F(SystemSettingsTest, TouchCalibrationWithAndWithoutTheLibrary) {
