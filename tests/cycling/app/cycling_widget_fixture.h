@@ -5,6 +5,7 @@
 // and a navigation record of the test's own, and helpers that run the event
 // loop until something happened.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,21 +29,25 @@ protected:
         return sets;
     }
 
+    // The device's own pictures of the cycling sets named, drawn from the
+    // catalogue.
+    static std::vector<BitmapArcSet> catalogueSets(std::initializer_list<const char*> names) {
+        std::vector<CatalogueEntry> catalogue, wanted;
+        std::string error;
+        // The tests run from the tests folder.
+        EXPECT_TRUE(toolReadCatalogue("../tools/data/catalogue.tsv", &catalogue, &error)) << error;
+        for (const CatalogueEntry& e : catalogue)
+            for (const char* name : names)
+                if (e.archive == "cycling" && e.set == name) wanted.push_back(e);
+        PicturePainter painter;
+        DeviceArchives archives;
+        EXPECT_TRUE(painter.Open(PictureFontFiles{}, &error)) << error;
+        EXPECT_TRUE(toolBuildDeviceArchives(wanted, painter, &archives, &error)) << error;
+        return archives.sets[0];
+    }
+
     static const std::vector<BitmapArcSet>& deviceSets() {
-        static const std::vector<BitmapArcSet> sets = [] {
-            std::vector<CatalogueEntry> catalogue, wanted;
-            std::string error;
-            // The tests run from the tests folder.
-            EXPECT_TRUE(toolReadCatalogue("../tools/data/catalogue.tsv", &catalogue, &error)) << error;
-            for (const CatalogueEntry& e : catalogue)
-                if (e.archive == "cycling" && (e.set == "MENU" || e.set == "MAPDECO" || e.set == "COMMON" || e.set == "MENU_S"))
-                    wanted.push_back(e);
-            PicturePainter painter;
-            DeviceArchives archives;
-            EXPECT_TRUE(painter.Open(PictureFontFiles{}, &error)) << error;
-            EXPECT_TRUE(toolBuildDeviceArchives(wanted, painter, &archives, &error)) << error;
-            return archives.sets[0];
-        }();
+        static const std::vector<BitmapArcSet> sets = catalogueSets({"MENU", "MAPDECO", "COMMON", "MENU_S"});
         return sets;
     }
 

@@ -18,19 +18,7 @@ protected:
     }
 
     static const std::vector<BitmapArcSet>& toolSets() {
-        static const std::vector<BitmapArcSet> sets = [] {
-            std::vector<CatalogueEntry> catalogue, wanted;
-            std::string error;
-            EXPECT_TRUE(toolReadCatalogue("../tools/data/catalogue.tsv", &catalogue, &error)) << error;
-            for (const CatalogueEntry& e : catalogue)
-                if (e.archive == "cycling" && (e.set == "GPSINFO" || e.set == "MAINMENU" || e.set == "COMMMENU"))
-                    wanted.push_back(e);
-            PicturePainter painter;
-            DeviceArchives archives;
-            EXPECT_TRUE(painter.Open(PictureFontFiles{}, &error)) << error;
-            EXPECT_TRUE(toolBuildDeviceArchives(wanted, painter, &archives, &error)) << error;
-            return archives.sets[0];
-        }();
+        static const std::vector<BitmapArcSet> sets = catalogueSets({"GPSINFO", "MAINMENU", "COMMMENU"});
         return sets;
     }
 
