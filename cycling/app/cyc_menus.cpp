@@ -11,6 +11,7 @@
 #include "cycling/app/records/cyc_pos_memo.h"
 #include "cycling/app/search/phone_memo.h"
 #include "cycling/app/search/search_lists.h"
+#include "cycling/app/tools/system_settings_screen.h"
 #include "cycling/map/archive/map_cache.h"
 #include "cycling/map/archive/map_genre_icons.h"
 #include "cycling/map/archive/map_tiles.h"
@@ -30,15 +31,16 @@ CScreen* makeAddressSearch(const CycSearchContext* s) {
     return new (std::nothrow) CNameSearchScreen(nullptr, s->provider, s->places, CYC_SEARCH_ADDRESS, nullptr, 0, 0, 0);
 }
 CScreen* makeMemoList(const CycSearchContext*) { return new (std::nothrow) CMemoListScreen(nullptr); }
+CScreen* makeSystemSettings(const CycSearchContext*) { return new (std::nothrow) CSystemSettingsScreen(nullptr); }
 
 }  // namespace
 
 static_assert(CYC_OPEN_NAME_SEARCH == 2 && CYC_OPEN_MEMO_LIST == 6, "the makers below follow the targets' order");
 
-// The search screens are this program's own; the main menu's areas install
-// theirs.
+// Indexed by CycMenuTarget: the system settings, the map panels (the map
+// screens fill theirs), then the search screens.
 CycScreenMaker theCycScreenMakers[CYC_OPEN_COUNT] = {
-    nullptr, nullptr, makeNameSearch, makeGenreSearch, makePhoneSearch, makeAddressSearch, makeMemoList,
+    makeSystemSettings, nullptr, makeNameSearch, makeGenreSearch, makePhoneSearch, makeAddressSearch, makeMemoList,
 };
 
 namespace {

@@ -5,6 +5,7 @@
 // and a navigation record of the test's own, and helpers that run the event
 // loop until something happened.
 
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>

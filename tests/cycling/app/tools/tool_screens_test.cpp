@@ -20,7 +20,7 @@
 #include "host/host_device.h"
 #include "hwlib/tq880api.h"
 #include "tests/common/platform/gps_test_support.h"
-#include "tests/cycling/app/cycling_widget_fixture.h"
+#include "tests/cycling/app/tools/menu_sets_fixture.h"
 
 namespace {
 
@@ -84,26 +84,10 @@ TEST(GpsInfoLines, UsedSatellitesFirstThenTheStrongestOthers) {
 
 // ---- The screens on a window manager -------------------------------------------------------
 
-class ToolScreenTest : public CyclingWidgetTest {
+class ToolScreenTest : public MenuSetsTest {
 protected:
-    std::vector<BitmapArcSet> archiveSets() const override {
-        std::vector<BitmapArcSet> sets = CyclingWidgetTest::archiveSets();
-        for (const BitmapArcSet& set : toolSets()) sets.push_back(set);
-        return sets;
-    }
-
-    static const std::vector<BitmapArcSet>& toolSets() {
-        static const std::vector<BitmapArcSet> sets = paintDeviceSets({"GPSINFO", "MAINMENU", "COMMMENU"});
-        return sets;
-    }
-
     void SetUp() override {
-        CyclingWidgetTest::SetUp();
-        // The shell fills these at start; the tests stand in for it.
-        std::snprintf(theProgramInfPath, sizeof theProgramInfPath, "%s", "\\trevano_s.inf");
-        theMainMenuImages = canvas->OpenImageSet("MAINMENU");
-        theTopMenuImages = canvas->OpenImageSet("COMMMENU");
-        ASSERT_GE(theMainMenuImages, 0);
+        MenuSetsTest::SetUp();
         savedReset = theCompassResetHook;
         savedOk = theCompassOkHook;
         theCompassResetHook = nullptr;
@@ -111,8 +95,7 @@ protected:
     }
 
     void TearDown() override {
-        CyclingWidgetTest::TearDown();
-        theMainMenuImages = theTopMenuImages = -1;
+        MenuSetsTest::TearDown();
         theCompassResetHook = savedReset;
         theCompassOkHook = savedOk;
         if (compassOpen) compCloseDevice();
