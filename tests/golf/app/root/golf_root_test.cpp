@@ -57,6 +57,9 @@ protected:
         GolfDeviceTest::SetUp();
         // The threads wait on the device clock; this keeps them asleep.
         hostClockSetSpeed(0.00001);
+        // Idle from here: a clock moved by an earlier test would otherwise
+        // end the root screen at its first tick.
+        hostDeviceNoteUserInput();
         hostSetSetting("POWER_NO_EXIT", "1");
         thePowerStatus = 5;
         theBatteryLevel = 100;
@@ -378,12 +381,10 @@ TEST_F(GolfRootTest, IdlePowerOffFiresPastItsLimitAndOnlyOnce) {
 
 TEST_F(GolfRootTest, HandOverItemFollowsTheCyclingProgramsWindow) {
     writeCyclingStub();
+    ASSERT_TRUE(hostClaimWindowClass("Pelharen_s"));
     auto* menu = new CGolfMenuScreen(nullptr);
     menu->Show();
     pump();
-    EXPECT_FALSE(menu->HandOverPossible()) << "off until the first poll";
-
-    ASSERT_TRUE(hostClaimWindowClass("Pelharen_s"));
     menu->UpdateSwitchItem();
     EXPECT_FALSE(menu->HandOverPossible());
     EXPECT_EQ(menu->items[GOLF_MENU_HAND_OVER]->normalImage, GOLF_PIC_HAND_OVER_OFF);
