@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -156,6 +157,24 @@ TEST_F(BrisqualProcess, WithoutAGpsPortTheWatchdogEndsTheProgram) {
     EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << r.said;
     EXPECT_NE(r.said.find("ORVGOLF: invalid GPS configuration"), std::string::npos) << r.said;
     EXPECT_EQ(powerLog(root).find("power-off"), std::string::npos) << powerLog(root);
+}
+
+// On the emulator no battery driver is open: the root screen's power worker
+// must not take the library's empty answer for an empty battery. A minute of
+// a sped-up clock with the walk on the emulator's GPS port passes, the
+// picture taken then proves the process alive (a power-off ends it), and
+// only the long right key ends it.
+TEST_F(BrisqualProcess, OnTheEmulatorItRunsAMinuteWithoutPowerOff) {
+    const std::string shot = root.hostPath("minute.png");
+    std::string command = env("wait 60000\nshot " + shot + "\n" + longRightPresses());
+    command.replace(command.find("TQ_PLATFORM=device"), 18, "TQ_PLATFORM=emulator");
+    // The tests run from the tests folder.
+    const std::string walk = std::filesystem::current_path().string() + "/data/captures/gps/ublox-lea-5h.log";
+    ProcessRun r = run(command + "TQ_CLOCK_SPEED=20 TQ_SERIAL_COM7='capture:" + walk + "' '" TQ_BRISQUAL "'");
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << r.said;
+    EXPECT_TRUE(root.exists("minute.png")) << r.said;
+    EXPECT_EQ(r.said.find("invalid GPS configuration"), std::string::npos) << r.said;
+    EXPECT_TRUE(root.exists("System/golfcfg.ext"));
 }
 
 TEST_F(BrisqualProcess, KestrumStartsIt) {

@@ -4,15 +4,25 @@
 // drives what is drawn and handled.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include "common/platform/platform.h"
+#include "common/ui/storage/store_record.h"
 #include "golf/app/golf_globals.h"
+#include "golf/app/golf_hooks.h"
 #include "golf/app/root/golf_menu_screen.h"
 #include "golf/app/root/golf_root_screen.h"
 #include "golf/app/root/golf_status_bar.h"
 #include "host/host_clock.h"
+#include "host/host_device.h"
 #include "host/host_power.h"
+#include "host/host_process.h"
 #include "host/host_settings.h"
+#include "hwlib/tq880api.h"
 #include "tests/golf/app/widgets/golf_widget_fixture.h"
 
 TEST(GolfWalk, CaloriesUseTheRateAtTheSpeedOnlyAboveFifteen) {
@@ -47,6 +57,9 @@ protected:
         GolfDeviceTest::SetUp();
         // The threads wait on the device clock; this keeps them asleep.
         hostClockSetSpeed(0.00001);
+        // Idle from here: a clock moved by an earlier test would otherwise
+        // end the root screen at its first tick.
+        hostDeviceNoteUserInput();
         hostSetSetting("POWER_NO_EXIT", "1");
         thePowerStatus = 5;
         theBatteryLevel = 100;
@@ -55,12 +68,49 @@ protected:
         theStepCountStarted = 0;
         theKeyLockShown = 0;
         theLiveScreenShown = 0;
+        theIdleQuitArmed = 1;
+        theCyclingSwitched = 0;
     }
     void TearDown() override {
+        golfCloseDevices();
+        if (store && theRecordStore == store.get()) theRecordStore = nullptr;
+        store.reset();
+        hostSetSetting("DEVICE_LOG", nullptr);
         hostSetSetting("POWER_NO_EXIT", nullptr);
         hostClockReset();
         GolfDeviceTest::TearDown();
     }
+    // The settings' own store, on a file of the root: each save is one write.
+    class CountingStore : public CRecordStore {
+    public:
+        int32_t Write(int32_t first, int32_t count, const void* source) override {
+            ++writes;
+            return CRecordStore::Write(first, count, source);
+        }
+        int writes = 0;
+    };
+    void openSettingsStore() {
+        root.writeFile("System/.keep", "");
+        store = std::make_unique<CountingStore>();
+        ASSERT_EQ(store->Open(theSettingsPath), 1);
+        theRecordStore = store.get();
+    }
+    // The cycling program on the card: a script that keeps the driver call
+    // log as it stood when it was started.
+    void writeCyclingStub() {
+        root.writeFile("sd card/trevano_s.exe",
+                       "#!/bin/sh\ncp \"$TQ_ROOT/hardware/calls.log\" \"$TQ_ROOT/started.log.tmp\"\n"
+                       "mv \"$TQ_ROOT/started.log.tmp\" \"$TQ_ROOT/started.log\"\n");
+        ASSERT_EQ(::chmod(root.hostPath("sd card/trevano_s.exe").c_str(), 0755), 0);
+    }
+    // Waits in real time: the device clock is slowed down here.
+    bool waitForFile(const std::string& relative) {
+        for (int i = 0; i < 3000 && !root.exists(relative); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return root.exists(relative);
+    }
+    std::unique_ptr<CountingStore> store;
+
     size_t powerOffs() const {
         size_t n = 0;
         for (const std::string& line : hostPowerRecord()) n += line.find("power-off") != std::string::npos;
@@ -255,4 +305,155 @@ TEST_F(GolfRootTest, MenuItemsOpenOnlyOnTheirOwnReleaseAndQuitEnds) {
     EXPECT_EQ(theInputEnabled.load(), 0);
     EXPECT_EQ(golfGetScreenCount(), 0);
     theGolfMenuScreenMakers[3] = theGolfMenuScreenMakers[4] = nullptr;
+}
+
+TEST_F(GolfRootTest, UsbFunctionIsSwitchedOffOnlyWhileInputIsOn) {
+    ASSERT_TRUE(usbOpenDevice());
+    auto* root = new CGolfRootScreen(nullptr, 1);
+    root->Show();
+    pump();
+    // The settings screen's USB storage mode holds input off: the function stays.
+    theInputEnabled = 0;
+    ASSERT_TRUE(hostSetDeviceState("UFN1.enabled", "1"));
+    root->HandleTick();
+    EXPECT_EQ(hostDeviceState("UFN1.enabled"), "1");
+    theInputEnabled = 1;
+    root->HandleTick();
+    EXPECT_EQ(hostDeviceState("UFN1.enabled"), "0");
+    EXPECT_EQ(usbGetStatus() & 4u, 0u);
+    root->Destroy();
+    pump();
+}
+
+// The idle power-off as the tick sees it: the idle time counts device-clock
+// milliseconds since the last input, the time-out comes from the backlight
+// record. Reads of the clock may straddle a millisecond, so each limit is
+// checked one millisecond before and one after.
+TEST_F(GolfRootTest, IdlePowerOffFiresPastItsLimitAndOnlyOnce) {
+    struct Case {
+        const char* timeout;  // backlight record word 0
+        const char* cable;
+        const char* host;
+        int32_t input;  // theInputEnabled: 0 keeps a PC's USB function up
+        uint32_t limit;
+    } cases[] = {
+        {"30", "1", "0", 1, 330000},   {"30", "0", "0", 1, 10830000}, {"30", "1", "1", 0, 10830000},
+        {"0", "1", "0", 1, 300000},    {"0", "0", "0", 1, 10800000},
+    };
+    ASSERT_TRUE(usbOpenDevice());
+    ASSERT_TRUE(blOpenDevice());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("time-out ") + c.timeout + " cable " + c.cable + " host " + c.host);
+        ASSERT_TRUE(hostSetDeviceState("BAK1.record", (std::string(c.timeout) + " 0 0 0 0 6 0 0 0 0 0 0 0 0 0 0 0 0").c_str()));
+        ASSERT_TRUE(hostSetDeviceState("UFN1.enabled", "1"));
+        ASSERT_TRUE(hostSetDeviceState("UFN1.cable", c.cable));
+        ASSERT_TRUE(hostSetDeviceState("UFN1.host", c.host));
+        theIdleQuitArmed = 1;
+        theInputEnabled = c.input;
+        auto* root = new CGolfRootScreen(nullptr, 1);
+        root->Show();
+        pump();
+        hostDeviceNoteUserInput();
+        hostClockAdvance(c.limit - 1);
+        root->HandleTick();
+        pump();
+        EXPECT_EQ(golfGetScreenCount(), 1);
+        EXPECT_EQ(theIdleQuitArmed, 1);
+        hostClockAdvance(2);
+        root->HandleTick();
+        root->HandleTick();
+        EXPECT_EQ(theIdleQuitArmed, 0);
+        pump();
+        EXPECT_EQ(golfGetScreenCount(), 0) << "the root screen ends";
+    }
+    // Once fired, a later root screen idle as long stays.
+    theInputEnabled = 1;
+    auto* root = new CGolfRootScreen(nullptr, 1);
+    root->Show();
+    pump();
+    hostClockAdvance(10800001);
+    root->HandleTick();
+    pump();
+    EXPECT_EQ(golfGetScreenCount(), 1);
+    root->Destroy();
+    pump();
+}
+
+TEST_F(GolfRootTest, HandOverItemFollowsTheCyclingProgramsWindow) {
+    writeCyclingStub();
+    ASSERT_TRUE(hostClaimWindowClass("Pelharen_s"));
+    auto* menu = new CGolfMenuScreen(nullptr);
+    menu->Show();
+    pump();
+    menu->UpdateSwitchItem();
+    EXPECT_FALSE(menu->HandOverPossible());
+    EXPECT_EQ(menu->items[GOLF_MENU_HAND_OVER]->normalImage, GOLF_PIC_HAND_OVER_OFF);
+    const int clicks = keyClicks;
+    menu->PlayItemClick(GOLF_MENU_HAND_OVER);
+    menu->OnItem(GOLF_MENU_HAND_OVER);
+    pump();
+    EXPECT_EQ(keyClicks, clicks) << "no click while the cycling program runs";
+    EXPECT_EQ(theInputEnabled.load(), 1);
+    EXPECT_EQ(golfGetScreenCount(), 1);
+    EXPECT_FALSE(root.exists("started.log"));
+
+    hostReleaseWindowClass("Pelharen_s");
+    menu->UpdateSwitchItem();
+    EXPECT_TRUE(menu->HandOverPossible());
+    EXPECT_EQ(menu->items[GOLF_MENU_HAND_OVER]->normalImage, GOLF_PIC_HAND_OVER);
+    EXPECT_EQ(menu->items[GOLF_MENU_HAND_OVER]->pressedImage, GOLF_PIC_HAND_OVER_PRESSED);
+    menu->PlayItemClick(GOLF_MENU_HAND_OVER);
+    EXPECT_EQ(keyClicks, clicks + 1);
+    menu->Destroy();
+    pump();
+}
+
+TEST_F(GolfRootTest, QuitSavesTheWalkTotalsOnce) {
+    openSettingsStore();
+    settings->options_.totalSteps = 100;
+    auto* menu = new CGolfMenuScreen(nullptr);
+    menu->Show();
+    pump();
+    theStepCount = 20;
+    menu->UpdateWalkStats();
+    const int writes = store->writes;
+    const size_t offs = powerOffs();
+    menu->OnItem(GOLF_MENU_QUIT);
+    EXPECT_EQ(store->writes, writes) << "saved by the menu's end, not before";
+    pump();
+    EXPECT_EQ(golfGetScreenCount(), 0);
+    EXPECT_EQ(store->writes, writes + 1);
+    EXPECT_EQ(settings->options_.totalSteps, 120u);
+    // The program's end switches the device off, not the menu.
+    EXPECT_EQ(powerOffs(), offs);
+    EXPECT_EQ(theCyclingSwitched.load(), 0);
+}
+
+TEST_F(GolfRootTest, HandOverSavesAndClosesTheDriversBeforeTheStart) {
+    openSettingsStore();
+    writeCyclingStub();
+    hostSetSetting("DEVICE_LOG", "1");
+    golfOpenDevices();
+    theGolfDeviceHooks.closeDevices = golfCloseDevices;
+    auto* menu = new CGolfMenuScreen(nullptr);
+    menu->Show();
+    pump();
+    theStepCount = 7;
+    menu->UpdateWalkStats();
+    menu->UpdateSwitchItem();
+    ASSERT_TRUE(menu->HandOverPossible());
+    const int writes = store->writes;
+    const size_t offs = powerOffs();
+    menu->OnItem(GOLF_MENU_HAND_OVER);
+    EXPECT_EQ(store->writes, writes + 1) << "saved before the start";
+    EXPECT_EQ(settings->options_.totalSteps, 7u);
+    EXPECT_EQ(theCyclingSwitched.load(), 1);
+    EXPECT_EQ(theInputEnabled.load(), 0);
+    ASSERT_TRUE(waitForFile("started.log"));
+    const std::string seen = root.readFile("started.log");
+    for (const char* driver : {"BAK1:", "LIT1:", "GPS1:", "BUZ1:", "COM7:", "UFN1:", "BVL1:"})
+        EXPECT_NE(seen.find(std::string(driver) + " close"), std::string::npos) << driver << " open at the start";
+    pump();
+    EXPECT_EQ(golfGetScreenCount(), 0);
+    EXPECT_EQ(powerOffs(), offs);
 }
