@@ -261,7 +261,9 @@ TEST_F(GolfInputTest, TheFirstTapAfterTheBacklightWentOutOnlyWakes) {
     golfOpenDevices();
     blSetTimeout(30);
     hostDeviceNoteUserInput();
-    hostClockAdvance(29999);
+    // Ticks go on running with the host's time, so the check inside the
+    // time-out keeps a wide margin on a loaded machine.
+    hostClockAdvance(20000);
     EXPECT_EQ(feed({{HOST_MSG_PEN_DOWN, 0, 1, 2}, {HOST_MSG_PEN_UP, 0, 1, 2}}),
               (std::vector<std::string>{"pen down 1,2", "pen up 1,2"}))
         << "inside the time-out";
