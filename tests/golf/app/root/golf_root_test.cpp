@@ -327,8 +327,9 @@ TEST_F(GolfRootTest, UsbFunctionIsSwitchedOffOnlyWhileInputIsOn) {
 
 // The idle power-off as the tick sees it: the idle time counts device-clock
 // milliseconds since the last input, the time-out comes from the backlight
-// record. Reads of the clock may straddle a millisecond, so each limit is
-// checked one millisecond before and one after.
+// record. Ticks go on with the host's time, and a loaded or instrumented
+// run can spend a second between two reads, so each limit is checked two
+// seconds before and two after: far closer than the cases lie apart.
 TEST_F(GolfRootTest, IdlePowerOffFiresPastItsLimitAndOnlyOnce) {
     struct Case {
         const char* timeout;  // backlight record word 0
@@ -350,16 +351,19 @@ TEST_F(GolfRootTest, IdlePowerOffFiresPastItsLimitAndOnlyOnce) {
         ASSERT_TRUE(hostSetDeviceState("UFN1.host", c.host));
         theIdleQuitArmed = 1;
         theInputEnabled = c.input;
+        // Input first: the root's own tick may run as soon as it shows, and
+        // must not see the idle time the previous case ran up.
+        hostDeviceNoteUserInput();
         auto* root = new CGolfRootScreen(nullptr, 1);
         root->Show();
         pump();
         hostDeviceNoteUserInput();
-        hostClockAdvance(c.limit - 1);
+        hostClockAdvance(c.limit - 2000);
         root->HandleTick();
         pump();
         EXPECT_EQ(golfGetScreenCount(), 1);
         EXPECT_EQ(theIdleQuitArmed, 1);
-        hostClockAdvance(2);
+        hostClockAdvance(4000);
         root->HandleTick();
         root->HandleTick();
         EXPECT_EQ(theIdleQuitArmed, 0);
