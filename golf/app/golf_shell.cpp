@@ -20,6 +20,7 @@
 #include "common/ui/window/window_manager.h"
 #include "golf/app/golf_globals.h"
 #include "golf/app/golf_hooks.h"
+#include "golf/app/golf_menu_items.h"
 #include "golf/app/records/golf_settings.h"
 #include "golf/app/records/score_card_store.h"
 #include "golf/app/root/golf_menu_screen.h"
@@ -363,6 +364,7 @@ void golfAppMain(CCanvas* canvas) {
     theBoot565Images = canvas->OpenImageSet("BOOT565");
     // 14-15. The status strip, then the main menu's frame; events until the
     // quit event, which the menu's frame posts when the menu closes.
+    golfRegisterMenuItems();
     theGolfStatusFrame = new CGolfStatusFrame;
     theGolfStatusFrame->Show();
     theGolfMenuFrame = new CGolfMenuFrame;
