@@ -24,6 +24,7 @@ CLastInfo::CLastInfo() {
     std::memset(static_cast<void*>(this), 0, sizeof *this);
     versionMajor = CYC_LAST_INFO_MAJOR;
     versionMinor = CYC_LAST_INFO_MINOR;
+    storageWarningPending = 1;
 }
 
 void CLastInfo::SetDefaults() {

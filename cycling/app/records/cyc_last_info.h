@@ -50,6 +50,9 @@ public:
     uint8_t zoom[CYC_ACTIVITY_COUNT];
     uint8_t dataScreen[CYC_ACTIVITY_COUNT];
     MapPoint position[CYC_ACTIVITY_COUNT];
+    // 1 until the data screen has warned about the log volume once in this
+    // run; never stored.
+    uint8_t storageWarningPending;
 };
 
 extern CLastInfo* theLastInfo;

@@ -16,6 +16,7 @@
 #include "cycling/app/screens/gps_status_popup.h"
 #include "cycling/app/screens/map_browse_screen.h"
 #include "cycling/app/screens/message_box.h"
+#include "cycling/app/screens/num_screen.h"
 #include "cycling/app/values/data_cell.h"
 #include "cycling/app/values/trip_values.h"
 #include "cycling/map/archive/map_transform.h"
@@ -67,6 +68,8 @@ int32_t currentMode() {
 
 bool hasDestination() { return thePosMemoList && thePosMemoList->destinationSet; }
 
+bool dataScreenShown() { return theLastInfo && theLastInfo->dataScreen[currentMode()]; }
+
 MapPoint currentPosition() { return theNavState ? theNavState->current : MapPoint{0, 0}; }
 
 struct ImageSetSlot {
@@ -108,20 +111,6 @@ CycHeadingChoice cycChooseHeading(const PositionFix& position, int32_t compassOp
     if (compassOption && compassCalibrated) return {compassHeading, CYC_HEADING_STEADY};
     if (roadOption) return {static_cast<int32_t>(position.heading), position.headingSteady};
     return {course, fix.valid ? CYC_HEADING_STEADY : 0};
-}
-
-void cycDrawNoticePanel(CWidget* screen) {
-    cycExpireNotices();
-    const int32_t count = theNoticeList.count < CYC_NOTICE_CAPACITY ? theNoticeList.count : CYC_NOTICE_CAPACITY;
-    int32_t y = screen->GetHeight() / 2;
-    for (int32_t i = count - 1; i >= 0; --i) {
-        const Notice& notice = theNoticeList.entries[i];
-        int32_t w = 0, h = 0;
-        screen->GetImageSize(notice.imageSet, notice.picture, &w, &h);
-        if (w <= 0 || h <= 0) continue;
-        screen->DrawImage((screen->GetWidth() - w) / 2, y - h / 2, notice.imageSet, notice.picture);
-        y -= h + 4;
-    }
 }
 
 int32_t cycOpenScreenCount() { return theNavState ? theNavState->stateWord : 0; }
@@ -414,8 +403,10 @@ void CMainMapScreen::Show() {
 
 void CMainMapScreen::OnCreate(const UiEvent& event) {
     CMapScreen::OnCreate(event);
-    // Button A is the way to the GPS status popup on this screen.
+    // Button A is the way to the GPS status popup on this screen, B the one
+    // to the data screen: without B nothing would ever open that screen.
     if (m_topA) m_topA->Show();
+    if (m_topB) m_topB->Show();
     const int32_t a = 2 * theScreenHeight / 3;
     const MapPoint here = currentPosition();
     double ua = 0, ub = 0, uc = 0, ud = 0;
@@ -436,6 +427,7 @@ void CMainMapScreen::OnCreate(const UiEvent& event) {
         m_positioner->SetNotifyEvent(notify);
         m_positioner->Start(theMapBlockCache, here);
     }
+    if (dataScreenShown()) OpenNumScreen(1);
 }
 
 void CMainMapScreen::UpdateLayout() {
@@ -611,7 +603,7 @@ void CMainMapScreen::Paint(const UiEvent& event) {
     SetColor(kStatusLineColour);
     DrawHLine(0, w, CYC_STATUS_BAR_HEIGHT);
     if (!hasDestination()) DrawAreaName();
-    cycDrawNoticePanel(this);
+    CNumScreen::DrawRecordPanel(this);
     theFirstPaint = 0;
 }
 
@@ -649,7 +641,11 @@ bool CMainMapScreen::DispatchPen(int32_t isPress, int32_t x, int32_t y) {
         if (click && m_topA->clicked && m_topA->enabled) OpenGpsStatus();
         return true;
     }
-    for (CTextCell* hidden : {m_topB, theLapButton, theStopButton, theRecordButton})
+    if (OfferButton(m_topB, isPress, x, y)) {
+        if (click && m_topB->clicked && m_topB->enabled) OpenNumScreen(1);
+        return true;
+    }
+    for (CTextCell* hidden : {theLapButton, theStopButton, theRecordButton})
         if (OfferButton(hidden, isPress, x, y)) return true;
     if (OfferButton(m_scaleBar, isPress, x, y)) {
         if (click && m_scaleBar->clicked) {
@@ -782,6 +778,10 @@ void CMainMapScreen::ReturnToMap(CWidget* child) {
         cycAddOpenScreen(-1);
         return;
     }
+    if (dataScreenShown()) {
+        OpenNumScreen(0);
+        return;
+    }
     SetBusyImage(theCommonImages, kBusyImage, 0);
     ShowBusy(1, -1, -1);
     SetViewMode(0);
@@ -797,7 +797,33 @@ void CMainMapScreen::ReturnToMap(CWidget* child) {
 
 void CMainMapScreen::OnChildClosed(const UiEvent&) { ReturnToMap(nullptr); }
 
-void CMainMapScreen::OnBrowseClosed(const UiEvent&, void*) {
+void CMainMapScreen::OnNumScreenClosed(const UiEvent&) {
+    SetBusyImage(theCommonImages, kBusyImage, 0);
+    ShowBusy(1, -1, -1);
+    ReturnToMap(nullptr);
+    ShowBusy(0, 0, 0);
+}
+
+void CMainMapScreen::OpenNumScreen(int32_t counted) {
+    Hide();
+    if (theLastInfo) theLastInfo->dataScreen[currentMode()] = 1;
+    if (counted) cycAddOpenScreen(1);
+    auto* screen = new (std::nothrow) CNumScreen(nullptr, this);
+    if (!screen) {
+        // Without the screen the flag would only ask for it again.
+        if (theLastInfo) theLastInfo->dataScreen[currentMode()] = 0;
+        ReturnToMap(nullptr);
+        return;
+    }
+    screen->Show();
+    screen->AddMessageHandler(UI_MSG_DESTROY, this, whileMapLives<&CMainMapScreen::OnNumScreenClosed>, nullptr);
+}
+
+void CMainMapScreen::OnBrowseClosed(const UiEvent&, void* browse) {
+    if (static_cast<CMapBrowseScreen*>(browse)->dataScreenRequest && !theScreenStack.closingAll) {
+        OpenNumScreen(0);
+        return;
+    }
     if (theScreenStack.closingAll) {
         cycAddOpenScreen(-1);
         return;

@@ -28,9 +28,6 @@ struct CycHeadingChoice {
 CycHeadingChoice cycChooseHeading(const PositionFix& position, int32_t compassOption, int32_t compassCalibrated,
                                   int32_t compassHeading, int32_t roadOption);
 
-// The notices of theNoticeList over a screen, newest on top.
-void cycDrawNoticePanel(CWidget* screen);
-
 class CMainMapScreen : public CHeadingMapScreen {
 public:
     // Full screen, hidden, centred on start; starts theMapRenderer when
@@ -70,7 +67,12 @@ public:
     void OnBrowseClosed(const UiEvent& event, void* browse);
     void OnClearDestinationAnswer(const UiEvent& event, void* box);
     void OnLowBatteryClosed(const UiEvent& event);
+    void OnNumScreenClosed(const UiEvent& event);
 
+    // Hides the map and opens the data screen, marking it shown for the
+    // current mode; counted: the open-screen count rises (a reopening
+    // keeps it).
+    void OpenNumScreen(int32_t counted);
     void OpenBrowse();
     void OpenGpsStatus();
     void OpenTopMenu();

@@ -14,6 +14,7 @@
 #include "cycling/app/records/cyc_records.h"
 #include "cycling/app/screens/map_screen.h"
 #include "cycling/app/screens/message_box.h"
+#include "cycling/app/screens/num_screen.h"
 #include "cycling/app/screens/number_entry_dialog.h"
 #include "cycling/app/tools/compass_version_screens.h"
 #include "cycling/app/tools/gps_info_screen.h"
@@ -271,6 +272,14 @@ void CSystemSettingsScreen::OnResetAnswer(int32_t result) {
         theRecordButton->disabledImage = 27;
     }
     if (theLapButton) theLapButton->enabled = 0;
+    if (theDataScreenActive) {
+        if (theNumRecordCell) {
+            theNumRecordCell->normalImage = CYC_NUM_PIC_START;
+            theNumRecordCell->pressedImage = CYC_NUM_PIC_START_PRESSED;
+            theNumRecordCell->disabledImage = CYC_NUM_PIC_START_OFF;
+        }
+        if (theNumLapCell) theNumLapCell->enabled = 0;
+    }
 
     if (thePosMemoList) {
         thePosMemoList->destinationSet = 0;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include "cycling/app/records/cyc_last_info.h"
 #include "cycling/app/records/cyc_pos_memo.h"
 #include "cycling/app/screens/message_box.h"
+#include "cycling/app/screens/num_screen.h"
 #include "cycling/app/screens/number_entry_dialog.h"
 #include "cycling/app/tools/system_settings_screen.h"
 #include "cycling/app/values/data_cell.h"
@@ -29,6 +32,7 @@
 #include "host/host_file.h"
 #include "host/host_library.h"
 #include "hwlib/tq880api.h"
+#include "tests/cycling/app/logs/log_test_support.h"
 #include "tests/cycling/app/tools/menu_sets_fixture.h"
 #include "tools/cyc_records_writer.h"
 
@@ -294,6 +298,73 @@ TEST_F(SystemSettingsTest, FactoryResetThenCloseSavesTheDefaults) {
     theLastInfo = nullptr;
     theLastInfoPath[0] = 0;
     theMapScale = scale;
+}
+
+// The reset with the data screen open or not: a running log with points is
+// stopped and exported whole, and the data screen's record controls go back
+// to their start pictures only while that screen listens.
+TEST_F(SystemSettingsTest, ResetStopsAndExportsTheLogAndSetsTheDataScreenControls) {
+    CLastInfo last;
+    theLastInfo = &last;
+    std::snprintf(theLastInfoPath, sizeof theLastInfoPath, "%s", "\\lastinfo.lxt");
+    CPosMemoList memos;
+    thePosMemoList = &memos;
+    root.writeFile("sd card/log/.keep", "");
+    root.writeFile("sd card/log/track/.keep", "");
+    CLogManager manager;
+    ASSERT_EQ(manager.Init(u"\\sd card\\log"), 1);
+    theLogManager = &manager;
+    const std::u16string folder = u"\\sd card\\log\\track";
+    std::copy(folder.c_str(), folder.c_str() + folder.size() + 1, theTrackFolder);
+    CTextCell record(nullptr, 0, 0, 10, 10), lap(nullptr, 0, 0, 10, 10);
+    theNumRecordCell = &record;
+    theNumLapCell = &lap;
+
+    for (int32_t active : {0, 1}) {
+        SCOPED_TRACE(active);
+        theDataScreenActive = active;
+        last.SetDefaults();
+        last.mode = CYC_ACTIVITY_BIKE;
+        record.normalImage = CYC_NUM_PIC_PAUSE, record.pressedImage = CYC_NUM_PIC_PAUSE_PRESSED;
+        record.disabledImage = CYC_NUM_PIC_PAUSE_OFF;
+        lap.enabled = 1;
+        ASSERT_EQ(cycStartRecording(), 0);
+        const int64_t start = 1600000000 + active * 100000;
+        for (int i = 0; i < 6; ++i)
+            ASSERT_GE(manager.AddFix(logFix(start + i, 135.75 + i * 0.0002, 35.0), 1, 0), 0);
+
+        CSystemSettingsScreen* screen = open();
+        CScreen* box = screen->ConfirmReset();
+        static_cast<CMessageBox*>(box)->result = 1;
+        box->Destroy();
+        pump();
+        EXPECT_EQ(manager.Writer(), nullptr);
+        std::u16string gpx;
+        ASSERT_EQ(cycGpxFilePath(CYC_ACTIVITY_BIKE, theLogStartTime, theTrackFolder, &gpx, 1), 0);
+        std::string hostPath;
+        ASSERT_TRUE(hostMapPath(gpx.c_str(), &hostPath));
+        std::ifstream in(hostPath);
+        const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int points = 0;
+        for (size_t at = document.find("<trkpt"); at != std::string::npos; at = document.find("<trkpt", at + 1))
+            ++points;
+        EXPECT_EQ(points, 6) << "every point of the stopped log";
+        const int32_t want[4] = {active ? 18 : 20, active ? 19 : 21, active ? 17 : 19, active ? 0 : 1};
+        EXPECT_EQ(record.normalImage, want[0]);
+        EXPECT_EQ(record.pressedImage, want[1]);
+        EXPECT_EQ(record.disabledImage, want[2]);
+        EXPECT_EQ(lap.enabled, want[3]);
+        runUntil([&] { return screen->GetBackButton()->IsEnabled() != 0; });
+        close(screen);
+    }
+
+    theDataScreenActive = 0;
+    theNumRecordCell = theNumLapCell = nullptr;
+    theLogManager = nullptr;
+    theTrackFolder[0] = 0;
+    thePosMemoList = nullptr;
+    theLastInfo = nullptr;
+    theLastInfoPath[0] = 0;
 }
 
 TEST_F(SystemSettingsTest, TouchCalibrationWithAndWithoutTheLibrary) {
