@@ -21,6 +21,7 @@
 #include "host/host_process.h"
 #include "tests/common/ui/golden.h"
 #include "tests/support/test_support.h"
+#include "tools/cyc_records_writer.h"
 #include "tools/device_catalogue.h"
 #include "tools/device_data.h"
 #include "tools/map_archive_writer.h"
@@ -212,6 +213,33 @@ TEST_F(Shell, HomeInASubScreenClosesEveryMenu) {
     ASSERT_TRUE(hostReadPngRgb565(shot("first.png"), &a, &w, &h));
     ASSERT_TRUE(hostReadPngRgb565(shot("after.png"), &b, &w, &h));
     EXPECT_EQ(a, b) << r.said;
+}
+
+// A data screen left open opens again at the next start; the short left
+// key closes it without forgetting that, so the start after opens it too.
+// (The key's release then reaches the map, which opens the top menu.)
+TEST_F(Shell, SavedDataScreenOpensAtStartAndTheLeftKeyKeepsItsFlag) {
+    install();
+    ToolLastInfo info;
+    info.mode = 2;
+    info.modes[2].dataScreen = 1;
+    ASSERT_TRUE(toolWriteLastInfo(root.hostPath("sd card/lastinfo.lxt"), info));
+    Run r = run("wait 600\nshot " + shot("start.png") + "\nkey L press 50\nwait 600\nshot " + shot("after.png") +
+                "\n" + kLongRight);
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    // The data screen's control band is its own grey; the map has none.
+    auto bandPixels = [&](const std::string& name) {
+        std::vector<uint16_t> px = pixels(name);
+        int n = 0;
+        for (size_t i = px.size() - 240 * 50; i < px.size(); ++i) n += px[i] == 42260;
+        return n;
+    };
+    EXPECT_GT(bandPixels("start.png"), 240 * 20) << r.said;
+    EXPECT_LT(bandPixels("after.png"), 100) << "every screen closed";
+    const std::string saved = root.readFile("sd card/lastinfo.lxt");
+    ASSERT_EQ(saved.size(), 64u);
+    EXPECT_EQ(saved[30], 2);
+    EXPECT_EQ(saved[31 + 10 * 2], 1) << "the flag stays set";
 }
 
 TEST_F(Shell, ShortRightTogglesTheKeyLockAndItsOverlayCloses) {
