@@ -19,7 +19,7 @@
 #include "host/host_clock.h"
 #include "host/host_file.h"
 #include "hwlib/tq880api.h"
-#include "tests/cycling/app/cycling_widget_fixture.h"
+#include "tests/cycling/app/recording/recording_fixture.h"
 #include "tests/cycling/app/logs/log_test_support.h"
 
 namespace {
@@ -86,63 +86,21 @@ TEST(Notices, PostExpireAndClear) {
     hostClockReset();
 }
 
-class Recording : public CyclingWidgetTest {
+class Recording : public RecordingTest {
 protected:
     void SetUp() override {
-        CyclingWidgetTest::SetUp();
-        hostSetFreeSpaceOverride(-1);
-        hostSetFailingFolder(nullptr);
-        hostClockFreeze(1700000000000);
-        settings.activityMode = CYC_ACTIVITY_BIKE;
-        settings.sounds = 1;
-        settings.keyClick = 0;
-        for (int m = 0; m < CYC_ACTIVITY_COUNT; ++m) {
-            settings.record[m] = RecordConfig{CYC_RECORD_BY_TIME, 1, 0};
-            settings.pauseLap[m] = PauseLapConfig{};
-            settings.alarm[m] = AlarmConfig{};
-        }
-        s_settings = &settings;
-        theDevProgramView.settingsBytes = [] { return static_cast<const uint8_t*>(s_settings->Bytes()); };
-        hostSetSetting("PLATFORM", "device");
-        m_kind = thePlatformKind;
-        thePlatformKind = DEV_PLATFORM_BOARD;
-        ASSERT_NE(buzzOpenDevice(), 0);
-
-        root.writeFile("sd card/log/.keep", "");
-        root.writeFile("sd card/log/track/.keep", "");
-        ASSERT_EQ(m_manager.Init(u"\\sd card\\log"), 1);
-        theLogManager = &m_manager;
-        std::u16string folder = u"\\sd card\\log\\track";
-        std::copy(folder.c_str(), folder.c_str() + folder.size() + 1, theTrackFolder);
+        RecordingTest::SetUp();
+        if (HasFatalFailure()) return;
         theFirstFixSeen = 1;
-        resetState();
         map = new CMainMapScreen();
         map->Show();
         pump();
         hostCallLogClear();
     }
     void TearDown() override {
-        m_manager.Stop(nullptr);
-        theLogManager = nullptr;
-        theTrackFolder[0] = 0;
-        theFirstFixSeen = 0;
-        resetState();
-        hostSetFreeSpaceOverride(-1);
-        hostSetFailingFolder(nullptr);
-        buzzCloseDevice();
-        thePlatformKind = m_kind;
-        hostSetSetting("PLATFORM", nullptr);
-        CyclingWidgetTest::TearDown();
+        RecordingTest::TearDown();
         EXPECT_EQ(theMainMapScreen, nullptr);
         EXPECT_EQ(theRecordButton, nullptr);
-    }
-    static void resetState() {
-        theRecordPaused = theAutoPauseShown = theHeldAtStart = 0;
-        theLinkPreviousPoint = 1;
-        theTimeAlarmBase = 0;
-        theDistanceAlarmCount = 0;
-        thePendingLogError = -1;
-        cycClearNotices();
     }
 
     // Sounds sent to the buzzer since the last call: 'L' lap and pause,
@@ -183,10 +141,7 @@ protected:
                 theRecordButton->normalImage, theRecordButton->pressedImage, theRecordButton->disabledImage};
     }
 
-    static inline CSettings* s_settings = nullptr;
-    CLogManager m_manager;
     CMainMapScreen* map = nullptr;
-    int32_t m_kind = 0;
     int64_t m_startTime = 1600000000;  // moved on per log, so each gets its own file
 };
 

@@ -28,7 +28,7 @@
 #include "host/host_device.h"
 #include "host/host_file.h"
 #include "hwlib/tq880api.h"
-#include "tests/cycling/app/cycling_widget_fixture.h"
+#include "tests/cycling/app/recording/recording_fixture.h"
 #include "tests/cycling/app/logs/log_test_support.h"
 
 namespace {
@@ -77,41 +77,16 @@ TEST(NumLayout, CellPlacesOfEveryLayout) {
     for (const Glyph& g : glyphs) EXPECT_EQ(cycNumGlyphBase(g.kind, g.place), g.base) << g.kind << "@" << g.place;
 }
 
-class NumScreen : public CyclingWidgetTest {
+class NumScreen : public RecordingTest {
 protected:
     int displayHeight() const override { return 400; }
 
     void SetUp() override {
-        CyclingWidgetTest::SetUp();
+        RecordingTest::SetUp();
         if (HasFatalFailure()) return;
-        hostSetFreeSpaceOverride(-1);
-        hostSetFailingFolder(nullptr);
-        hostClockFreeze(1700000000000);
-        settings.activityMode = CYC_ACTIVITY_BIKE;
-        settings.sounds = 1;
-        settings.keyClick = 0;
-        for (int m = 0; m < CYC_ACTIVITY_COUNT; ++m) {
-            settings.record[m] = RecordConfig{CYC_RECORD_BY_TIME, 1, 0};
-            settings.pauseLap[m] = PauseLapConfig{};
-            settings.alarm[m] = AlarmConfig{};
-        }
-        s_settings = &settings;
-        theDevProgramView.settingsBytes = [] { return static_cast<const uint8_t*>(s_settings->Bytes()); };
-        hostSetSetting("PLATFORM", "device");
-        m_kind = thePlatformKind;
-        thePlatformKind = DEV_PLATFORM_BOARD;
-        ASSERT_NE(buzzOpenDevice(), 0);
         ASSERT_NE(pwrOpenDevice(), 0);
         ASSERT_TRUE(hostSetDeviceState("BVL1.level", "80"));
         ASSERT_TRUE(hostSetDeviceState("BVL1.status", "0"));
-
-        root.writeFile("sd card/log/.keep", "");
-        root.writeFile("sd card/log/track/.keep", "");
-        ASSERT_EQ(manager.Init(u"\\sd card\\log"), 1);
-        theLogManager = &manager;
-        const std::u16string folder = u"\\sd card\\log\\track";
-        std::copy(folder.c_str(), folder.c_str() + folder.size() + 1, theTrackFolder);
-
         lastInfo.SetDefaults();
         lastInfo.mode = CYC_ACTIVITY_BIKE;
         // This run's storage warning is behind us (its own test gives it).
@@ -121,35 +96,19 @@ protected:
         thePosMemoList = &memos;
         theFirstFixSeen = 0;
         theFirstPaint = 1;
-        theRecordPaused = theHeldAtStart = 0;
-        thePendingLogError = -1;
         theDataScreenActive = 0;
-        cycClearNotices();
         settings.display[CYC_ACTIVITY_BIKE].dataLayout = 8;
         for (int i = 0; i < 10; ++i) settings.display[CYC_ACTIVITY_BIKE].dataKinds[i] = static_cast<uint8_t>(i);
     }
     void TearDown() override {
-        manager.Stop(nullptr);
         // Closing the data screen with its flag set would open it again.
         for (uint8_t& shown : lastInfo.dataScreen) shown = 0;
-        CyclingWidgetTest::TearDown();
+        RecordingTest::TearDown();
         EXPECT_EQ(theNumRecordCell, nullptr);
         EXPECT_EQ(theDataScreenActive, 0);
-        theLogManager = nullptr;
-        theTrackFolder[0] = 0;
         theLastInfo = nullptr;
         thePosMemoList = nullptr;
-        theFirstFixSeen = 0;
-        theRecordPaused = 0;
-        thePendingLogError = -1;
-        cycClearNotices();
-        hostSetFreeSpaceOverride(-1);
-        hostSetFailingFolder(nullptr);
         pwrCloseDevice();
-        buzzCloseDevice();
-        thePlatformKind = m_kind;
-        hostSetSetting("PLATFORM", nullptr);
-        hostClockReset();
     }
 
     // The main map, shown (and opening the data screen when its flag is
@@ -230,12 +189,10 @@ protected:
         return picture;
     }
 
-    static inline CSettings* s_settings = nullptr;
-    CLogManager manager;
+    CLogManager& manager = m_manager;
     CLastInfo lastInfo;
     CPosMemoList memos;
     CMainMapScreen* map = nullptr;
-    int32_t m_kind = 0;
     int64_t m_time = 1600000000;
 };
 

@@ -74,6 +74,17 @@ protected:
         return words.size() > 5 ? std::make_pair(words[0], words[5]) : std::make_pair(-1, -1);
     }
 
+    // "\sd card\log" with its GPX folder, the manager over it and the
+    // recording control pointed at both.
+    void useLogFolder(CLogManager* manager) {
+        root.writeFile("sd card/log/.keep", "");
+        root.writeFile("sd card/log/track/.keep", "");
+        ASSERT_EQ(manager->Init(u"\\sd card\\log"), 1);
+        theLogManager = manager;
+        const std::u16string folder = u"\\sd card\\log\\track";
+        std::copy(folder.c_str(), folder.c_str() + folder.size() + 1, theTrackFolder);
+    }
+
     CSystemSettingsScreen* open() {
         auto* screen = new CSystemSettingsScreen(nullptr);
         screen->Show();
@@ -221,13 +232,9 @@ TEST_F(SystemSettingsTest, FactoryResetThenCloseSavesTheDefaults) {
     thePosMemoList = &memos;
 
     // A running log and the main map's buttons in their recording state.
-    root.writeFile("sd card/log/.keep", "");
-    root.writeFile("sd card/log/track/.keep", "");
     CLogManager manager;
-    ASSERT_EQ(manager.Init(u"\\sd card\\log"), 1);
-    theLogManager = &manager;
-    const std::u16string folder = u"\\sd card\\log\\track";
-    std::copy(folder.c_str(), folder.c_str() + folder.size() + 1, theTrackFolder);
+    useLogFolder(&manager);
+    if (HasFatalFailure()) return;
     CTextCell record(nullptr, 0, 0, 10, 10), lap(nullptr, 0, 0, 10, 10), stop(nullptr, 0, 0, 10, 10);
     theRecordButton = &record;
     theLapButton = &lap;
@@ -309,13 +316,9 @@ TEST_F(SystemSettingsTest, ResetStopsAndExportsTheLogAndSetsTheDataScreenControl
     std::snprintf(theLastInfoPath, sizeof theLastInfoPath, "%s", "\\lastinfo.lxt");
     CPosMemoList memos;
     thePosMemoList = &memos;
-    root.writeFile("sd card/log/.keep", "");
-    root.writeFile("sd card/log/track/.keep", "");
     CLogManager manager;
-    ASSERT_EQ(manager.Init(u"\\sd card\\log"), 1);
-    theLogManager = &manager;
-    const std::u16string folder = u"\\sd card\\log\\track";
-    std::copy(folder.c_str(), folder.c_str() + folder.size() + 1, theTrackFolder);
+    useLogFolder(&manager);
+    if (HasFatalFailure()) return;
     CTextCell record(nullptr, 0, 0, 10, 10), lap(nullptr, 0, 0, 10, 10);
     theNumRecordCell = &record;
     theNumLapCell = &lap;
