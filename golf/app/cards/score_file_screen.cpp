@@ -190,6 +190,8 @@ void CScoreFileScreen::SaveRound() {
         okButton->Show();
         StopTicks();
     } else {
+        // Four lines fill the box: its top margin would cut the last one off.
+        text->offsetY = 0;
         text->SetTextA(GOLF_EXPORT_FAILED);
         retryButton->Show();
         titleButtons[GOLF_TITLE_RIGHT]->Show();
@@ -222,6 +224,7 @@ void CScoreFileScreen::OnPenUp(const UiEvent& event) {
         dotCount = -1;
         retryButton->Hide();
         titleButtons[GOLF_TITLE_RIGHT]->Hide();
+        text->offsetY = kTextTopMargin;
         text->SetTextA(storeGetString(GOLF_TEXT_EXPORT_WAIT));
     }
     Invalidate();

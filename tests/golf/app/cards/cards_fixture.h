@@ -118,6 +118,14 @@ protected:
         return screen;
     }
 
+    // The export screen's ticks, as its tick thread posts them.
+    void saveTicks(CWidget* screen, int n) {
+        for (int i = 0; i < n; ++i) {
+            uiPostEvent(UiEvent{GOLF_MSG_SAVE_TICK, screen->GetHandle(), 0, 0, 0, 0, 0});
+            pump();
+        }
+    }
+
     // A tap in the window of a golf screen (below the status strip).
     void tapScreen(int x, int y) { tap(x, y + GOLF_STATUS_HEIGHT); }
     void tapTitle(int32_t which) { tapScreen(which == GOLF_TITLE_RIGHT ? 200 : 40 + 80 * which, 400 - 32 - 30); }

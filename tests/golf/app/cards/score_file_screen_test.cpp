@@ -41,13 +41,6 @@ protected:
         return out;
     }
 
-    void ticks(CScoreFileScreen* screen, int n) {
-        for (int i = 0; i < n; ++i) {
-            uiPostEvent(UiEvent{GOLF_MSG_SAVE_TICK, screen->GetHandle(), 0, 0, 0, 0, 0});
-            pump();
-        }
-    }
-
     GolfScoreWriter savedWriter = theGolfScoreWriter;
 };
 
@@ -111,13 +104,13 @@ TEST_F(ScoreFileTest, JobRunsAfterFiveTicksAndShowsSuccess) {
     auto* screen = open(new CScoreFileScreen(nullptr, &record, 0));
     EXPECT_EQ(text(screen->text), "Writing");
     EXPECT_EQ(pixel(10, 32 + 368 / 2), cardpic::kNoDots);
-    ticks(screen, 2);
+    saveTicks(screen, 2);
     EXPECT_EQ(screen->dotCount, 1);
     EXPECT_EQ(pixel(240 / 6, 32 + 368 / 2 - 20 + 6), cardpic::kDot);
-    ticks(screen, 2);
+    saveTicks(screen, 2);
     EXPECT_EQ(screen->jobStarted, 0);
     EXPECT_TRUE(exports().empty());
-    ticks(screen, 1);
+    saveTicks(screen, 1);
     EXPECT_EQ(screen->jobFinished, 1);
     EXPECT_EQ(exports().size(), 1u);
     EXPECT_EQ(text(screen->text), "Written");
@@ -141,7 +134,7 @@ TEST_F(ScoreFileTest, AFailedPairFailsTheExportAndRetryRunsItAgain) {
     };
     RoundRecord record = round(3);
     auto* screen = open(new CScoreFileScreen(nullptr, &record, 0));
-    ticks(screen, 5);
+    saveTicks(screen, 5);
     // The first pair failed, the last one did not: failure all the same.
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(screen->lastResult, -5);
@@ -155,9 +148,9 @@ TEST_F(ScoreFileTest, AFailedPairFailsTheExportAndRetryRunsItAgain) {
     EXPECT_FALSE(screen->retryButton->visible);
     EXPECT_FALSE(screen->titleButtons[GOLF_TITLE_RIGHT]->visible);
     EXPECT_EQ(text(screen->text), "Writing");
-    ticks(screen, 4);
+    saveTicks(screen, 4);
     EXPECT_EQ(calls, 2);
-    ticks(screen, 1);
+    saveTicks(screen, 1);
     EXPECT_EQ(calls, 4);
     EXPECT_EQ(screen->lastResult, 1);
     EXPECT_TRUE(screen->okButton->visible);
@@ -169,7 +162,7 @@ TEST_F(ScoreFileTest, RoundWithoutClubShowsNoResult) {
     RoundRecord record = round(2);
     record.gcid = 0;
     auto* screen = open(new CScoreFileScreen(nullptr, &record, 0));
-    ticks(screen, 6);
+    saveTicks(screen, 6);
     EXPECT_EQ(screen->jobStarted, 1);
     EXPECT_EQ(screen->jobFinished, 0);
     EXPECT_EQ(text(screen->text), "Writing");
