@@ -1,6 +1,7 @@
 #include "golf/app/cards/card_links.h"
 
 #include "golf/app/settings/golf_keypad_screen.h"
+#include "golf/app/views/shot_map_screen.h"
 #include "golf/course/course_session.h"
 
 CGolfClub* golfLoadRoundClub(uint16_t clubId) {
@@ -20,5 +21,6 @@ int32_t golfKeypadValue(const CGolfScreen* keypad) {
     return pad ? pad->value : GOLF_KEYPAD_NOTHING;
 }
 
-// A stand-in until the shot map joins the program: nothing opens.
-CGolfScreen* golfMakeShotMap(RoundRecord*, int32_t) { return nullptr; }
+CGolfScreen* golfMakeShotMap(RoundRecord* record, int32_t block) {
+    return new CShotMapScreen(nullptr, record, block);
+}

@@ -11,6 +11,7 @@
 #include "golf/app/golf_menu_items.h"
 #include "golf/app/records/golf_settings.h"
 #include "golf/app/root/golf_menu_screen.h"
+#include "golf/app/views/shot_map_screen.h"
 #include "golf/app/widgets/golf_lists.h"
 #include "golf/app/widgets/golf_message_box.h"
 #include "golf/app/widgets/golf_text_box.h"
@@ -150,6 +151,25 @@ TEST_F(ScoreCardListTest, ManyCardsPageByTheButtons) {
     penDown(40, 400 - 30);
     penUp(200, 400 - 30);
     EXPECT_EQ(screen->list->GetTop(), 6);
+    screen->Destroy();
+    pump();
+}
+
+TEST_F(ScoreCardListTest, CourseRowOpensItsShotMap) {
+    RoundRecord record = round(2, 3);
+    auto* screen = open(new CRoundCourseListScreen(nullptr, u"240615Fixture.scc", &record, 1));
+    // Another club loaded meanwhile: the round's comes back before the map.
+    writeClub(root, fixtureClub(8, 1));
+    ASSERT_EQ(session->LoadClub(8), 1);
+    choose(screen, 1);
+    auto* map = dynamic_cast<CShotMapScreen*>(golfFrontScreen());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->CourseIndex(), 1);
+    EXPECT_EQ(session->GetClub()->GetId(), 7);
+    EXPECT_FALSE(screen->IsVisible());
+    map->Destroy();
+    pump();
+    EXPECT_TRUE(screen->IsVisible());
     screen->Destroy();
     pump();
 }
