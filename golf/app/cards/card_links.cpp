@@ -1,8 +1,24 @@
 #include "golf/app/cards/card_links.h"
 
+#include "common/app/app_screens.h"
 #include "golf/app/settings/golf_keypad_screen.h"
 #include "golf/app/views/shot_map_screen.h"
+#include "golf/app/widgets/golf_text_box.h"
 #include "golf/course/course_session.h"
+
+void golfOpenChildScreen(CWidget* opener, CGolfScreen* child) {
+    opener->Hide();
+    child->Show();
+    child->AddMessageHandler(UI_MSG_DESTROY, opener, cycShowParentOnChildClose, nullptr);
+}
+
+CGolfTextBox* golfMakeListTitle(CWidget* parent, const char* text) {
+    constexpr int32_t kX = 6, kY = 4, kW = 230, kH = 28, kFontSize = 20;
+    auto* title = new CGolfTextBox(parent, kX, kY, kW, kH, text);
+    title->SetFont("VL_GOTHIC_B", kFontSize, kFontSize);
+    title->Show();
+    return title;
+}
 
 CGolfClub* golfLoadRoundClub(uint16_t clubId) {
     CCourseSession* session = theCourseSession;

@@ -10,6 +10,13 @@
 #include "golf/app/widgets/golf_screen.h"
 
 class CGolfClub;
+class CGolfTextBox;
+
+// Opens a child as every golf screen does: the opener hides, the child
+// shows, and the opener shows again when the child closes.
+void golfOpenChildScreen(CWidget* opener, CGolfScreen* child);
+// The title box of the list screens: (6, 4), 230 x 28, "VL_GOTHIC_B" 20 x 20, shown.
+CGolfTextBox* golfMakeListTitle(CWidget* parent, const char* text);
 
 // The club of a round loaded into the course session, or null when the
 // session is missing or the load failed (which may leave another club loaded).

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/app/app_screens.h"
 #include "common/ui/storage/store_strings.h"
 #include "common/ui/widgets/text_button.h"
+#include "golf/app/cards/card_links.h"
 #include "golf/app/cards/score_card_lists.h"
 #include "golf/app/golf_globals.h"
 #include "golf/app/records/golf_settings.h"
@@ -15,9 +15,6 @@
 #include "golf/app/widgets/golf_text_box.h"
 
 namespace {
-constexpr char kTitleFont[] = "VL_GOTHIC_B";
-constexpr int32_t kTitleFontSize = 20;
-constexpr int32_t kTitleX = 6, kTitleY = 4, kTitleW = 230, kTitleH = 28;
 constexpr int32_t kListY = 36;
 constexpr int32_t kBoxGap = 20, kQuestionOffsetY = 20;
 // Each pass takes up to a listing's 1000 names; this many passes end any folder.
@@ -25,9 +22,7 @@ constexpr int32_t kMaxDeletePasses = 1000;
 
 // The layout both data screens share: title, six-row menu list, back button.
 void buildDataScreen(CGolfScreen* screen, const char* titleText, CGolfTextBox** title, CGolfMenuList** list) {
-    *title = new CGolfTextBox(screen, kTitleX, kTitleY, kTitleW, kTitleH, titleText);
-    (*title)->SetFont(kTitleFont, kTitleFontSize, kTitleFontSize);
-    (*title)->Show();
+    *title = golfMakeListTitle(screen, titleText);
     int32_t w = 0, h = 0;
     screen->GetImageSize(theMenu565Images, GOLF_PIC_MENU_LIST_BACKGROUND, &w, &h);
     *list = new CGolfMenuList(screen, 0, kListY, w, h, GOLF_DATA_LIST_ROWS, 0, 1);
@@ -41,12 +36,6 @@ void buildDataScreen(CGolfScreen* screen, const char* titleText, CGolfTextBox** 
 void paintDataScreen(CGolfScreen* screen) {
     screen->DrawImage(0, 0, theMenu565Images, GOLF_PIC_LIST_SCREEN);
     screen->DrawTitleButtons();
-}
-
-void openChild(CWidget* opener, CGolfScreen* child) {
-    opener->Hide();
-    child->Show();
-    child->AddMessageHandler(UI_MSG_DESTROY, opener, cycShowParentOnChildClose, nullptr);
 }
 
 void clearConfirmed(void* target, const UiEvent&, void* box) {
@@ -98,7 +87,7 @@ void CGolfDataScreen::Paint(const UiEvent& event) {
 void CGolfDataScreen::OnItemSelected() {
     chosenRow = list->GetSelected();
     if (chosenRow == GOLF_DATA_ROW_MENU) {
-        openChild(this, new CGolfDataMenuScreen(nullptr));
+        golfOpenChildScreen(this, new CGolfDataMenuScreen(nullptr));
     } else if (chosenRow == GOLF_DATA_ROW_CLEAR) {
         golfOpenBox(this,
                     CGolfMessageBox::ShowById(GOLF_TEXT_CLEAR_QUESTION, GOLF_BOX_QUESTION, 0, 0, UI_ALIGN_CENTRE, 0,
@@ -136,5 +125,5 @@ void CGolfDataMenuScreen::Paint(const UiEvent& event) {
 }
 
 void CGolfDataMenuScreen::OnItemSelected() {
-    if (list->GetSelected() == 0) openChild(this, new CScoreCardListScreen(nullptr, GOLF_CARDS_EXPORT));
+    if (list->GetSelected() == 0) golfOpenChildScreen(this, new CScoreCardListScreen(nullptr, GOLF_CARDS_EXPORT));
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/app/app_screens.h"
 #include "common/ui/storage/store_strings.h"
 #include "golf/app/cards/card_links.h"
 #include "golf/app/cards/score_card_screen.h"
@@ -15,27 +14,16 @@
 #include "golf/course/course_session.h"
 
 namespace {
-constexpr char kTitleFont[] = "VL_GOTHIC_B";
-constexpr int32_t kTitleFontSize = 20;
-constexpr int32_t kTitleX = 6, kTitleY = 4, kTitleW = 230, kTitleH = 28;
 constexpr int32_t kListY = 36;
 
 // The list's strip of scroll zones lies where the page buttons are drawn.
 constexpr int32_t kStripY = 308, kZoneW = 80, kZoneH = 60;
-
-void openChild(CWidget* opener, CGolfScreen* child) {
-    opener->Hide();
-    child->Show();
-    child->AddMessageHandler(UI_MSG_DESTROY, opener, cycShowParentOnChildClose, nullptr);
-}
 }  // namespace
 
 // ---- Shared list screen ---------------------------------------------------------------------------
 
 CGolfCardListScreen::CGolfCardListScreen(CWidget* parent) : CGolfScreen(parent, 1) {
-    title = new CGolfTextBox(this, kTitleX, kTitleY, kTitleW, kTitleH, "");
-    title->SetFont(kTitleFont, kTitleFontSize, kTitleFontSize);
-    title->Show();
+    title = golfMakeListTitle(this, "");
 
     int32_t lw = 0, lh = 0;
     GetImageSize(theMenu565Images, GOLF_PIC_MENU_LIST_BACKGROUND, &lw, &lh);
@@ -164,7 +152,7 @@ void CScoreCardListScreen::OnItemSelected() {
         case GOLF_CARDS_EXPORT: child = new CScoreFileScreen(nullptr, &record, 0); break;
         default: return;
     }
-    openChild(this, child);
+    golfOpenChildScreen(this, child);
 }
 
 // ---- Course blocks of one round ---------------------------------------------------------------------
@@ -203,5 +191,5 @@ void CRoundCourseListScreen::OnItemSelected() {
         if (!golfLoadRoundClub(clubId)) return;
     }
     CGolfScreen* map = golfMakeShotMap(record, row);
-    if (map) openChild(this, map);
+    if (map) golfOpenChildScreen(this, map);
 }
