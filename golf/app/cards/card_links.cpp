@@ -23,8 +23,12 @@ CGolfTextBox* golfMakeListTitle(CWidget* parent, const char* text) {
 CGolfClub* golfLoadRoundClub(uint16_t clubId) {
     CCourseSession* session = theCourseSession;
     if (!session || clubId == 0) return nullptr;
-    if (session->LoadClub(clubId) != 1) return nullptr;
+    // The round in play holds courses and holes of the loaded club: a
+    // reload of the same club would pull them from under it.
     CGolfClub* club = session->GetClub();
+    if (club && club->GetId() == clubId) return club;
+    if (session->LoadClub(clubId) != 1) return nullptr;
+    club = session->GetClub();
     return club && club->GetId() == clubId ? club : nullptr;
 }
 

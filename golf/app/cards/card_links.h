@@ -18,8 +18,9 @@ void golfOpenChildScreen(CWidget* opener, CGolfScreen* child);
 // The title box of the list screens: (6, 4), 230 x 28, "VL_GOTHIC_B" 20 x 20, shown.
 CGolfTextBox* golfMakeListTitle(CWidget* parent, const char* text);
 
-// The club of a round loaded into the course session, or null when the
-// session is missing or the load failed (which may leave another club loaded).
+// The club of a round in the course session, loaded unless it is there
+// already; null when the session is missing or the load failed (which may
+// leave another club loaded).
 CGolfClub* golfLoadRoundClub(uint16_t clubId);
 
 // A new score keypad (strokes, or putts when putts is 1) titled with the

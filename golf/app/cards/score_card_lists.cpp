@@ -185,11 +185,7 @@ void CRoundCourseListScreen::OnItemSelected() {
     const int32_t row = list->GetSelected();
     if (!record || row < 0 || row >= list->GetCount()) return;
     // The shot map draws from the session's club, which must be the round's.
-    CCourseSession* session = theCourseSession;
-    const CGolfClub* loaded = session ? session->GetClub() : nullptr;
-    if (!loaded || loaded->GetId() != clubId) {
-        if (!golfLoadRoundClub(clubId)) return;
-    }
+    if (!golfLoadRoundClub(clubId)) return;
     CGolfScreen* map = golfMakeShotMap(record, row);
     if (map) golfOpenChildScreen(this, map);
 }

@@ -208,7 +208,12 @@ TEST_F(InPlayCardTest, OutOfRangeValuesKeepTheStoredOnes) {
 TEST_F(InPlayCardTest, TableFollowsTheBlockInPlay) {
     record.blocks[1].strokes[0] = 4;
     record.blocks[1].putts[0] = 2;
+    // The round screen has the club loaded: the card takes it as it is,
+    // without reading the club file again under the round's feet.
+    ASSERT_EQ(session->LoadClub(7), 1);
+    std::filesystem::remove(courseDataPath(root, "7.sny"));
     auto* screen = open(new CScoreCardScreen(nullptr, &record, GOLF_CARD_IN_PLAY));
+    EXPECT_EQ(text(screen->courseName), "In");
     EXPECT_EQ(screen->shownBlock, 1);
     // The row of the last hole played is selected at the first paint.
     EXPECT_EQ(screen->table->GetSelected(), 3);
