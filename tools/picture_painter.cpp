@@ -649,10 +649,9 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
             int n = d.arg == "list" ? 7 : d.arg[4] - '0';
             rows(0, H, n);
         } else if (d.arg == "score") {
-            c.Clear(kWhite);
-            for (int i = 1; i < 9; ++i) c.Rect(0, i * 22, W, i * 22 + 1, {197, 225, 165, 255});
-            for (int i = 1; i < 4; ++i) c.Rect(i * W / 4, 0, i * W / 4 + 1, H, {197, 225, 165, 255});
-            c.Rect(0, 0, W, 22, {200, 230, 201, 255});
+            // The table's cell texts are white: the cells are dark.
+            c.Clear(kGreenDark);
+            for (int i = 1; i < 9; ++i) c.Rect(0, i * 22, W, i * 22 + 1, kGreen);
         } else if (!d.arg.empty()) {
             return fail("unknown background '" + d.arg + "'");
         }
