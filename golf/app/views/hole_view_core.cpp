@@ -96,7 +96,7 @@ void CHoleViewCore::TakeHole() {
     const CHole* hole = theCourseSession->GetCurrentHole();
     if (!course || !hole) return;
     m_holeCount = course->GetHoleCount();
-    m_label = hole->GetNumber(1) + (m_course != 0 ? course->GetHoleOffset() : 0);
+    m_label = hole->GetNumber(0) + (m_course != 0 ? course->GetHoleOffset() : 0);
     m_par = hole->GetPar();
     m_green = theCourseSession->GetSelectedGreen();
     m_frame = hole->GetFrame();
@@ -220,8 +220,10 @@ int32_t CHoleViewCore::ArrowPenUp(int32_t x, int32_t y) {
 bool CHoleViewCore::PositionToPixel(double latitude, double longitude, int32_t* x, int32_t* y) const {
     if (!m_hasFrame || !HasDrawing() || !std::isfinite(latitude) || !std::isfinite(longitude)) return false;
     double u = 0, v = 0, wx = 0, wy = 0, sx = 0, sy = 0;
-    // Outside the frame still has a place on the view; only its inside is tested.
-    m_frame.GeoToFrame(latitude, longitude, &u, &v);
+    // Outside the frame still has a place on the view. The frame answers
+    // (0, 0) and false for a point it has no finite place for; a real (0, 0)
+    // is its first corner, which it holds.
+    if (!m_frame.GeoToFrame(latitude, longitude, &u, &v) && u == 0.0 && v == 0.0) return false;
     m_image->UnitToWorld(u, v, &wx, &wy);
     m_image->WorldToScreen(wx, wy, &sx, &sy);
     return golfScreenPointToPixel(sx, sy, x, y);

@@ -1,0 +1,27 @@
+#pragma once
+// The buttons the hole views put in their title row: pictures of the dark
+// MENU4444 set, and the zoom mode's three buttons over the title buttons.
+
+#include <cstdint>
+
+#include "golf/app/widgets/golf_button.h"
+
+enum : int32_t {
+    GOLF_ZOOM_OUT = 0,
+    GOLF_ZOOM_IN = 1,
+    GOLF_ZOOM_BACK = 2,
+    GOLF_ZOOM_COUNT = 3,
+};
+
+// A button showing a MENU4444 picture and the next one while pressed
+// (none for a negative picture), shown or hidden.
+void golfSetViewButton(CGolfButton* button, int32_t picture, bool shown);
+// Zoom out 17/18 at the left, zoom in 15/16 beside it and back 5/6 at the
+// right of the window's bottom row, each the size of its picture; hidden.
+void golfMakeZoomButtons(CWidget* owner, CGolfButton* buttons[GOLF_ZOOM_COUNT]);
+void golfDeleteButtons(CGolfButton** buttons, int32_t count);
+// Pen down on the shown buttons: the index pressed (-1 none), with the key click.
+int32_t golfButtonsPenDown(CGolfButton** buttons, int32_t count, int32_t x, int32_t y);
+// Pen up: the index released after a press on the same button, or -1.
+int32_t golfButtonsPenUp(CGolfButton** buttons, int32_t count, int32_t pressed, int32_t x, int32_t y);
+void golfDrawButtons(CGolfButton** buttons, int32_t count);
