@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
 #include "common/ui/window/ui_api.h"
 #include "golf/app/root/golf_root_screen.h"
 #include "golf/app/views/hole_live_map_screen.h"
+#include "tests/common/platform/gps_test_support.h"
 #include "tests/golf/app/views/hole_view_fixture.h"
 
 namespace {
@@ -146,12 +152,41 @@ TEST_F(LiveMapTest, HolesWithoutDrawingOrFrame) {
     }
 }
 
-TEST_F(LiveMapTest, TheGpsThreadStopsWithTheScreen) {
-    CHoleLiveMapScreen* s = open(1, 120, 150, ViewFrame(1).at(120, 210));
+TEST_F(LiveMapTest, TheGpsThreadTakesFixesAndStopsWithTheScreen) {
+    // A receiver on a silent line, whose fixes the test stores itself.
+    GpsGlobalsGuard guard;
+    const std::string silent = root.hostPath("silent.log");
+    ASSERT_TRUE(toolSaveFile(silent, {}));
+    hostSetSetting("SERIAL_COM7", ("capture:" + silent).c_str());
+    auto receiver = std::make_unique<CGpsReceiver>();
+    theGpsReceiver = receiver.get();
+    auto pumpUntil = [&](auto cond) {
+        for (int i = 0; i < 5000 && !cond(); ++i) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return cond();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return receiver->IsRunning() == 1; }));
+
+    const ViewFrame f(1);
+    CHoleLiveMapScreen* s = open(1, 120, 150, f.at(120, 210));
     EXPECT_TRUE(s->ThreadRunning());
+    const double distance = s->PlayerDistance();
+    GpsFix fix{};
+    fix.valid = 1;
+    const CLatLon moved = f.at(120, 190);
+    fix.latitude = moved.Lat();
+    fix.longitude = moved.Lon();
+    receiver->StoreFix(&fix);
+    EXPECT_TRUE(pumpUntil([&] { return std::abs(s->PlayerPosition().Lat() - moved.Lat()) < 1e-12; }));
+    EXPECT_EQ(s->PlayerDistance(), distance);
+
     tapView(kRightX, kTitleY);
     pump();
     EXPECT_EQ(golfGetScreenCount(), 0);
+    theGpsReceiver = nullptr;
+    receiver.reset();
 }
 
 class LiveMapGoldenTest : public HoleViewDeviceTest {};
