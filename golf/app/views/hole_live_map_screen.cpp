@@ -140,8 +140,7 @@ void CHoleLiveMapScreen::OnPenDown(const UiEvent& event) {
     CGolfScreen::OnPenDown(event);
     if (pressedTitleButton >= 0) return;
     const int32_t x = event.p3, y = event.p4;
-    if (m_view.ArrowPenDown(x, y) >= 0) return;
-    if (golfIsOnHoleImage(m_view.Image(), x, y)) golfKeyClickIfEnabled();
+    golfViewPenDownRest(m_view, x, y, false);
 }
 
 void CHoleLiveMapScreen::OnPenUp(const UiEvent& event) {
@@ -149,10 +148,8 @@ void CHoleLiveMapScreen::OnPenUp(const UiEvent& event) {
     const int32_t x = event.p3, y = event.p4;
     const int32_t released = pressedTitleButton;
     if (released == GOLF_TITLE_MIDDLE || released == GOLF_TITLE_LEFT) {
-        if (released == GOLF_TITLE_MIDDLE ? m_view.ZoomIn() : m_view.ZoomOut()) {
-            m_view.ShowArrows(m_view.zoom > 1);
+        if (golfTitleZoom(m_view, released == GOLF_TITLE_MIDDLE)) {
             ShowZoomButtons();
-            m_view.ApplyZoom();
             // The release lies in the title row: the distances are those of
             // the view centre, which is what they measure anyway.
             UpdateDistances(m_view.CentreX(), m_view.CentreY());

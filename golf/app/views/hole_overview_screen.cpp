@@ -152,8 +152,7 @@ void CHoleOverviewScreen::OnPenDown(const UiEvent& event) {
         m_pressedSide = golfButtonsPenDown(sideButtons, GOLF_SIDE_COUNT, x, y);
         return;
     }
-    if (m_view.ArrowPenDown(x, y) >= 0) return;
-    if (m_view.IsViewTap(x, y)) golfKeyClickIfEnabled();
+    golfViewPenDownRest(m_view, x, y, true);
 }
 
 void CHoleOverviewScreen::SideButtonReleased(int32_t button) {

@@ -102,3 +102,16 @@ bool golfZoomStep(int32_t released, CGolfButton* zoom[GOLF_ZOOM_COUNT], CHoleVie
     view.ApplyZoom();
     return true;
 }
+
+void golfViewPenDownRest(CHoleViewCore& view, int32_t x, int32_t y, bool viewAreaOnly) {
+    if (view.ArrowPenDown(x, y) >= 0) return;
+    const bool onDrawing = viewAreaOnly ? view.IsViewTap(x, y) : golfIsOnHoleImage(view.Image(), x, y);
+    if (onDrawing) golfKeyClickIfEnabled();
+}
+
+bool golfTitleZoom(CHoleViewCore& view, bool in) {
+    if (!(in ? view.ZoomIn() : view.ZoomOut())) return false;
+    view.ShowArrows(view.zoom > 1);
+    view.ApplyZoom();
+    return true;
+}

@@ -38,3 +38,11 @@ void golfEnterZoomMode(CGolfButton* title[3], CGolfButton* zoom[GOLF_ZOOM_COUNT]
 // and the two buttons (zoom in hidden at 4, zoom out at 1), then the view.
 // False for another button.
 bool golfZoomStep(int32_t released, CGolfButton* zoom[GOLF_ZOOM_COUNT], CHoleViewCore& view);
+// The rest of a hole view's pen-down after its own buttons: a press on an
+// arrow, else the key click for a press on the drawing (only inside the
+// view area above the bottom bar when asked).
+void golfViewPenDownRest(CHoleViewCore& view, int32_t x, int32_t y, bool viewAreaOnly);
+// The zoom of the views that keep it in their title row: the factor doubled
+// or halved within 1..4, the arrows shown above 1, the view applied. False
+// when the factor stays.
+bool golfTitleZoom(CHoleViewCore& view, bool in);

@@ -159,8 +159,7 @@ void CShotMapScreen::OnPenDown(const UiEvent& event) {
     } else if (pressedTitleButton >= 0) {
         return;
     }
-    if (m_view.ArrowPenDown(x, y) >= 0) return;
-    if (m_view.IsViewTap(x, y)) golfKeyClickIfEnabled();
+    golfViewPenDownRest(m_view, x, y, true);
 }
 
 int32_t CShotMapScreen::ZoomButtonUp(int32_t x, int32_t y) {
