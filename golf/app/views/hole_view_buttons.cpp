@@ -1,5 +1,8 @@
 #include "golf/app/views/hole_view_buttons.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "golf/app/golf_globals.h"
 #include "golf/app/views/hole_view_core.h"
 
@@ -62,4 +65,53 @@ int32_t golfButtonsPenUp(CGolfButton** buttons, int32_t count, int32_t pressed, 
 void golfDrawButtons(CGolfButton** buttons, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
         if (buttons[i] && buttons[i]->visible && buttons[i]->normalImage >= 0) buttons[i]->Draw();
+}
+
+int32_t golfWholeDistance(double distance) {
+    if (!std::isfinite(distance) || distance <= 0) return 0;
+    return static_cast<int32_t>(std::min(distance, 1e9));
+}
+
+void golfEnterZoomMode(CGolfButton* title[3], CGolfButton* zoom[GOLF_ZOOM_COUNT], CHoleViewCore& view) {
+    for (int32_t i = 0; i < 3; ++i)
+        if (title[i]) title[i]->Hide();
+    zoom[GOLF_ZOOM_OUT]->Hide();
+    zoom[GOLF_ZOOM_IN]->Show();
+    zoom[GOLF_ZOOM_BACK]->Show();
+    view.zoom = 1;
+}
+
+bool golfZoomStep(int32_t released, CGolfButton* zoom[GOLF_ZOOM_COUNT], CHoleViewCore& view) {
+    if (released == GOLF_ZOOM_IN) {
+        view.ZoomIn();
+    } else if (released == GOLF_ZOOM_OUT) {
+        view.ZoomOut();
+    } else {
+        return false;
+    }
+    const bool zoomed = view.zoom > 1;
+    view.ShowArrows(zoomed);
+    if (zoomed)
+        zoom[GOLF_ZOOM_OUT]->Show();
+    else
+        zoom[GOLF_ZOOM_OUT]->Hide();
+    if (view.zoom < GOLF_VIEW_MAX_ZOOM)
+        zoom[GOLF_ZOOM_IN]->Show();
+    else
+        zoom[GOLF_ZOOM_IN]->Hide();
+    view.ApplyZoom();
+    return true;
+}
+
+void golfViewPenDownRest(CHoleViewCore& view, int32_t x, int32_t y, bool viewAreaOnly) {
+    if (view.ArrowPenDown(x, y) >= 0) return;
+    const bool onDrawing = viewAreaOnly ? view.IsViewTap(x, y) : golfIsOnHoleImage(view.Image(), x, y);
+    if (onDrawing) golfKeyClickIfEnabled();
+}
+
+bool golfTitleZoom(CHoleViewCore& view, bool in) {
+    if (!(in ? view.ZoomIn() : view.ZoomOut())) return false;
+    view.ShowArrows(view.zoom > 1);
+    view.ApplyZoom();
+    return true;
 }

@@ -8,6 +8,24 @@
 #include "golf/course/course_session.h"
 #include "golf/course/golf_club.h"
 
+namespace {
+// The chosen green's centre and edge point of a hole, through its frame;
+// the last of each kind in the hole's list wins.
+void CollectGreenPoints(const CHole& hole, const CHoleFrame& frame, int green, CLatLon* centre, CLatLon* edge) {
+    const int base = green == 1 ? CRS_POINT_GREEN2_EDGE : CRS_POINT_GREEN1_EDGE;
+    for (int i = 0; i < hole.GetHazardCount(); ++i) {
+        const CHazardPoint* point = hole.GetHazard(i);
+        if (!point) continue;
+        const int type = point->GetType();
+        if (type < base || type > base + 2) continue;
+        double u = 0, v = 0, lat = 0, lon = 0;
+        point->GetFramePos(&u, &v);
+        frame.FrameToGeo(u, v, &lat, &lon);
+        (type == base + 1 ? centre : edge)->Set(lat, lon);
+    }
+}
+}  // namespace
+
 bool golfIsOnHoleImage(const CHoleImage& image, int32_t x, int32_t y) {
     if (!image.HasBox()) return false;
     double wx = 0, wy = 0, u = -1, v = -1;
@@ -105,18 +123,7 @@ void CHoleViewCore::TakeHole() {
     double u = 0, v = 0;
     m_hasFrame = m_frame.GeoToFrame(far.Lat(), far.Lon(), &u, &v);
 
-    // The chosen green's points; the last of each kind in the list wins.
-    const int base = m_green == 1 ? CRS_POINT_GREEN2_EDGE : CRS_POINT_GREEN1_EDGE;
-    for (int i = 0; i < hole->GetHazardCount(); ++i) {
-        const CHazardPoint* point = hole->GetHazard(i);
-        if (!point) continue;
-        const int type = point->GetType();
-        if (type < base || type > base + 2) continue;
-        double fu = 0, fv = 0, lat = 0, lon = 0;
-        point->GetFramePos(&fu, &fv);
-        m_frame.FrameToGeo(fu, fv, &lat, &lon);
-        (type == base + 1 ? m_greenCentre : m_greenEdge).Set(lat, lon);
-    }
+    CollectGreenPoints(*hole, m_frame, m_green, &m_greenCentre, &m_greenEdge);
 
     if (m_block.size() != GOLF_HOLE_BLOCK_SIZE) m_block.assign(GOLF_HOLE_BLOCK_SIZE, 0);
     uint32_t size = 0;

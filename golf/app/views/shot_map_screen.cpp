@@ -55,11 +55,7 @@ void CShotMapScreen::ChangeHole(int32_t step) {
 }
 
 void CShotMapScreen::EnterZoomMode() {
-    for (CGolfButton* button : titleButtons) button->Hide();
-    zoomButtons[GOLF_ZOOM_OUT]->Hide();
-    zoomButtons[GOLF_ZOOM_IN]->Show();
-    zoomButtons[GOLF_ZOOM_BACK]->Show();
-    m_view.zoom = 1;
+    golfEnterZoomMode(titleButtons, zoomButtons, m_view);
     m_zoomMode = true;
 }
 
@@ -163,38 +159,14 @@ void CShotMapScreen::OnPenDown(const UiEvent& event) {
     } else if (pressedTitleButton >= 0) {
         return;
     }
-    if (m_view.ArrowPenDown(x, y) >= 0) return;
-    if (m_view.IsViewTap(x, y)) golfKeyClickIfEnabled();
+    golfViewPenDownRest(m_view, x, y, true);
 }
 
 int32_t CShotMapScreen::ZoomButtonUp(int32_t x, int32_t y) {
     const int32_t released = golfButtonsPenUp(zoomButtons, GOLF_ZOOM_COUNT, m_pressedZoom, x, y);
     m_pressedZoom = -1;
-    switch (released) {
-    case GOLF_ZOOM_IN:
-        zoomButtons[GOLF_ZOOM_OUT]->Show();
-        m_view.ShowArrows(true);
-        m_view.ZoomIn();
-        if (m_view.zoom >= GOLF_VIEW_MAX_ZOOM)
-            zoomButtons[GOLF_ZOOM_IN]->Hide();
-        else
-            zoomButtons[GOLF_ZOOM_IN]->Show();
-        m_view.ApplyZoom();
-        break;
-    case GOLF_ZOOM_OUT:
-        zoomButtons[GOLF_ZOOM_IN]->Show();
-        m_view.ZoomOut();
-        if (m_view.zoom <= 1) {
-            zoomButtons[GOLF_ZOOM_OUT]->Hide();
-            m_view.ShowArrows(false);
-        } else {
-            zoomButtons[GOLF_ZOOM_OUT]->Show();
-        }
-        m_view.ApplyZoom();
-        break;
-    case GOLF_ZOOM_BACK: LeaveZoomMode(); break;
-    default: break;
-    }
+    if (released == GOLF_ZOOM_BACK) LeaveZoomMode();
+    golfZoomStep(released, zoomButtons, m_view);
     return released;
 }
 
