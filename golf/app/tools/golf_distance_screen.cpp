@@ -80,7 +80,13 @@ void CGolfDistanceScreen::OnGpsMsg(const UiEvent&) {
     InvalidateDisplay();
 }
 
+void CGolfDistanceScreen::OnSecond(const UiEvent& event) {
+    CGolfToolScreen::OnSecond(event);
+    if (IsVisible() && shownLost != (gpsLost() ? 1 : 0)) InvalidateDisplay();
+}
+
 void CGolfDistanceScreen::DrawDistance() {
+    shownLost = gpsLost() ? 1 : 0;
     int32_t value = 0;
     if (gpsLost() || (start.Lat() != 0.0 && start.Lon() != 0.0)) {
         const double whole = std::trunc(distance);

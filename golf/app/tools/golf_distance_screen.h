@@ -30,6 +30,8 @@ public:
     void Paint(const UiEvent& event) override;
     void OnTitleButton(int32_t button) override;
     void OnGpsMsg(const UiEvent& event);
+    // Also brings the dashes when GPS is lost: no fix message comes then.
+    void OnSecond(const UiEvent& event) override;
     // Sets the number display from the distance and the GPS state.
     void DrawDistance();
 
@@ -38,6 +40,7 @@ public:
     CLatLon current;
     double distance = 0.0;  // metres, or yards when the unit is yards
     int32_t closing = 0;
+    int32_t shownLost = -1;  // the GPS state of the last display
 
 private:
     static void OnBoxClosed(void* target, const UiEvent& event, void* context);

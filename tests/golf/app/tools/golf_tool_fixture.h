@@ -11,6 +11,7 @@
 #include "golf/app/root/golf_root_screen.h"
 #include "golf/app/root/golf_status_bar.h"
 #include "golf/app/tools/golf_tool_screen.h"
+#include "golf/app/widgets/golf_message_box.h"
 #include "host/host_clock.h"
 #include "host/host_device.h"
 #include "tests/golf/app/widgets/golf_widget_fixture.h"
