@@ -81,8 +81,7 @@ CGolfPedometerScreen::~CGolfPedometerScreen() {
 }
 
 bool CGolfPedometerScreen::StepStep(CGolfToolScreen* screen, CGolfToolThread*) {
-    // Past 999 km the display stands still; a reset brings it back.
-    return static_cast<CGolfPedometerScreen*>(screen)->km.load() <= GOLF_PEDOMETER_MAX_KM;
+    return static_cast<CGolfPedometerScreen*>(screen)->StepsWanted();
 }
 
 void CGolfPedometerScreen::OnStepTick(const UiEvent&) {

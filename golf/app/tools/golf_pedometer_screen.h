@@ -56,6 +56,9 @@ public:
     void DrawRows();
     void DrawNumber(int32_t row, int32_t baselineY);
     static void OnResetConfirmed(void* target, const UiEvent& event, void* context);
+    // Whether the step thread posts: past 999 km the display stands still,
+    // until a reset brings it back.
+    bool StepsWanted() const { return km.load() <= GOLF_PEDOMETER_MAX_KM; }
 
     int32_t resetShown = 0;
     WalkStats walk = {};
