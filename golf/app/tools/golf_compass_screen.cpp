@@ -54,17 +54,13 @@ int32_t golfCompassHeading(int32_t raw, const GpsFix& fix) {
 
 CGolfCompassScreen::CGolfCompassScreen(CWidget* parent) : CGolfToolScreen(parent) {
     SetFix(*golfGetSharedFix());
-    CGolfButton* middle = titleButtons[GOLF_TITLE_MIDDLE];
-    middle->normalImage = GOLF_PIC_COMPASS_CALIBRATE;
-    middle->pressedImage = GOLF_PIC_COMPASS_CALIBRATE + 1;
-    CGolfButton* right = titleButtons[GOLF_TITLE_RIGHT];
-    right->normalImage = GOLF_PIC_BACK;
-    right->pressedImage = GOLF_PIC_BACK_PRESSED;
+    SetTitlePictures(GOLF_TITLE_MIDDLE, theMenu565Images, GOLF_PIC_COMPASS_CALIBRATE);
+    SetTitlePictures(GOLF_TITLE_RIGHT, theMenu565Images, GOLF_PIC_BACK);
     font = OpenFont("VL_GOTHIC_B");
     AddMessageHandler(GOLF_MSG_GPS, this, onGpsThunk, nullptr);
     AddMessageHandler(GOLF_MSG_COMPASS, this, onCompassThunk, nullptr);
     StartGpsThread(GOLF_MSG_GPS, 0);
-    m_compassThread.Start(this, GOLF_MSG_COMPASS, GOLF_COMPASS_PERIOD_MS, CompassStep);
+    m_compassThread.Start(this, GOLF_MSG_COMPASS, GOLF_COMPASS_PERIOD_MS, CompassThread);
 }
 
 CGolfCompassScreen::~CGolfCompassScreen() {
@@ -75,7 +71,7 @@ CGolfCompassScreen::~CGolfCompassScreen() {
     if (font >= 0) CloseFont(font);
 }
 
-bool CGolfCompassScreen::CompassStep(CGolfToolScreen*, CGolfToolThread*) {
+bool CGolfCompassScreen::CompassThread(CGolfToolScreen*, CGolfToolThread*) {
     const int32_t raw = compGetDirection();
     theCompassRaw = raw;
     return raw != theCompassHeading.load();

@@ -53,7 +53,8 @@ public:
     int32_t longitudeHemisphere = -1;  // 1 east, 3 west
 
 private:
-    static bool CompassStep(CGolfToolScreen* screen, CGolfToolThread* thread);
+    // One pass of the compass thread: reads the compass; true to post.
+    static bool CompassThread(CGolfToolScreen* screen, CGolfToolThread* thread);
     void DrawPositionRow(int32_t letter, double value, int32_t y);
     CGolfToolThread m_compassThread;
 };

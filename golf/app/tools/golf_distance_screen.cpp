@@ -23,14 +23,8 @@ bool gpsLost() { return theNoFixCount.load() >= GOLF_NO_FIX_LIMIT; }
 
 CGolfDistanceScreen::CGolfDistanceScreen(CWidget* parent) : CGolfToolScreen(parent) {
     theSkipBaseTitleButtons = 1;
-    CGolfButton* middle = titleButtons[GOLF_TITLE_MIDDLE];
-    middle->imageSet = theMenu4444Images;
-    middle->normalImage = GOLF_PIC_DISTANCE_MEASURE;
-    middle->pressedImage = GOLF_PIC_DISTANCE_MEASURE + 1;
-    CGolfButton* right = titleButtons[GOLF_TITLE_RIGHT];
-    right->imageSet = theMenu4444Images;
-    right->normalImage = GOLF_PIC_DISTANCE_BACK;
-    right->pressedImage = GOLF_PIC_DISTANCE_BACK + 1;
+    SetTitlePictures(GOLF_TITLE_MIDDLE, theMenu4444Images, GOLF_PIC_DISTANCE_MEASURE);
+    SetTitlePictures(GOLF_TITLE_RIGHT, theMenu4444Images, GOLF_PIC_DISTANCE_BACK);
 
     int32_t barW = 0, barH = 0, w = 0, h = 0;
     GetImageSize(theMenu4444Images, GOLF_PIC_LOCK_SPACER, &barW, &barH);

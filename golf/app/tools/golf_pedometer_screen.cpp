@@ -64,14 +64,10 @@ void golfPedometerText(int32_t row, const WalkStats& walk, int32_t km, int32_t t
 }
 
 CGolfPedometerScreen::CGolfPedometerScreen(CWidget* parent) : CGolfToolScreen(parent) {
-    CGolfButton* middle = titleButtons[GOLF_TITLE_MIDDLE];
-    middle->normalImage = GOLF_PIC_PEDOMETER_RESET;
-    middle->pressedImage = GOLF_PIC_PEDOMETER_RESET + 1;
-    CGolfButton* right = titleButtons[GOLF_TITLE_RIGHT];
-    right->normalImage = GOLF_PIC_BACK;
-    right->pressedImage = GOLF_PIC_BACK_PRESSED;
+    SetTitlePictures(GOLF_TITLE_MIDDLE, theMenu565Images, GOLF_PIC_PEDOMETER_RESET);
+    SetTitlePictures(GOLF_TITLE_RIGHT, theMenu565Images, GOLF_PIC_BACK);
     AddMessageHandler(GOLF_MSG_PEDOMETER, this, onStepThunk, nullptr);
-    m_stepThread.Start(this, GOLF_MSG_PEDOMETER, kStepPeriodMs, StepStep);
+    m_stepThread.Start(this, GOLF_MSG_PEDOMETER, kStepPeriodMs, StepThread);
 }
 
 CGolfPedometerScreen::~CGolfPedometerScreen() {
@@ -80,7 +76,7 @@ CGolfPedometerScreen::~CGolfPedometerScreen() {
     RemoveMessageHandler(GOLF_MSG_PEDOMETER, this, onStepThunk, nullptr);
 }
 
-bool CGolfPedometerScreen::StepStep(CGolfToolScreen* screen, CGolfToolThread*) {
+bool CGolfPedometerScreen::StepThread(CGolfToolScreen* screen, CGolfToolThread*) {
     return static_cast<CGolfPedometerScreen*>(screen)->StepsWanted();
 }
 

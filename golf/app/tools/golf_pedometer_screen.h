@@ -68,6 +68,7 @@ public:
     int32_t resetDone = 0;
 
 private:
-    static bool StepStep(CGolfToolScreen* screen, CGolfToolThread* thread);
+    // One pass of the step thread: true to post.
+    static bool StepThread(CGolfToolScreen* screen, CGolfToolThread* thread);
     CGolfToolThread m_stepThread;
 };

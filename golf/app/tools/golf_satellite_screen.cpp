@@ -72,9 +72,7 @@ void golfPositionLine(double value, bool latitude, char* out) {
 }
 
 CGolfSatelliteScreen::CGolfSatelliteScreen(CWidget* parent) : CGolfToolScreen(parent) {
-    CGolfButton* right = titleButtons[GOLF_TITLE_RIGHT];
-    right->normalImage = GOLF_PIC_BACK;
-    right->pressedImage = GOLF_PIC_BACK_PRESSED;
+    SetTitlePictures(GOLF_TITLE_RIGHT, theMenu565Images, GOLF_PIC_BACK);
     SetFix(*golfGetSharedFix());
     AddMessageHandler(GOLF_MSG_GPS, this, onGpsThunk, nullptr);
     StartGpsThread(GOLF_MSG_GPS, 0);

@@ -81,10 +81,10 @@ void CGolfToolScreen::Post(uint32_t code) { uiPostEvent(UiEvent{code, GetHandle(
 void CGolfToolScreen::StartGpsThread(uint32_t code, int32_t lastValid) {
     m_gpsCode = code;
     m_gpsLastValid = lastValid;
-    gpsThread.Start(this, code, GOLF_TOOL_TICK_MS, GpsStep);
+    gpsThread.Start(this, code, GOLF_TOOL_TICK_MS, GpsPollThread);
 }
 
-bool CGolfToolScreen::GpsStep(CGolfToolScreen* screen, CGolfToolThread* thread) {
+bool CGolfToolScreen::GpsPollThread(CGolfToolScreen* screen, CGolfToolThread* thread) {
     CGpsReceiver* receiver = theGpsReceiver;
     GpsFix fix = {};
     // Timed, so that the stop flag is seen while no fix comes.
@@ -156,6 +156,13 @@ void CGolfToolScreen::OnSecond(const UiEvent&) {
         // Screens that repaint only part of themselves would keep the notice.
         Invalidate();
     }
+}
+
+void CGolfToolScreen::SetTitlePictures(int32_t index, ImageSetHandle set, int32_t normal) {
+    CGolfButton* button = titleButtons[index];
+    button->imageSet = set;
+    button->normalImage = normal;
+    button->pressedImage = normal + 1;
 }
 
 void CGolfToolScreen::DrawLockMarks() {

@@ -81,6 +81,8 @@ public:
     // The released title button (GOLF_TITLE_..., -1 none), after the base.
     virtual void OnTitleButton(int32_t) {}
 
+    // A title button's set and pictures (the pressed one follows the normal).
+    void SetTitlePictures(int32_t index, ImageSetHandle set, int32_t normal);
     // The end of every paint: the lock mark and the notice.
     void DrawLockMarks();
 
@@ -106,7 +108,8 @@ protected:
     CGolfToolThread gpsThread;
 
 private:
-    static bool GpsStep(CGolfToolScreen* screen, CGolfToolThread* thread);
+    // One pass of the GPS thread: waits for a fix; true to post.
+    static bool GpsPollThread(CGolfToolScreen* screen, CGolfToolThread* thread);
     void Post(uint32_t code);
 
     std::mutex m_fixLock;
