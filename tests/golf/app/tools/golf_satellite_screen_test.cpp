@@ -157,17 +157,19 @@ TEST_F(GolfSatelliteTest, ReplayedRecordingReachesTheScreenThroughItsThread) {
     receiver = std::make_unique<CGpsReceiver>();
     theGpsReceiver = receiver.get();
     auto* screen = open<CGolfSatelliteScreen>();
-    // Real time: the recording arrives at its baud rate on the quick clock.
-    for (int i = 0; i < 20000 && !screen->positionKnown; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        pump();
-    }
-    ASSERT_EQ(screen->positionKnown, 1);
-    EXPECT_NEAR(screen->lastLatitude, 51.92, 0.01);
-    EXPECT_NEAR(screen->lastLongitude, 4.58, 0.01);
+    // Real time: the recording arrives at its baud rate on the quick clock;
+    // its first valid fix comes before its first GSA sentence.
     GsaRecord gsa = {};
     GsvTable gsv = {};
-    receiver->GetGsa(&gsa);
+    for (int i = 0; i < 20000 && !(screen->positionKnown && gsa.prn[0]); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pump();
+        receiver->GetGsa(&gsa);
+    }
+    ASSERT_EQ(screen->positionKnown, 1);
+    ASSERT_NE(gsa.prn[0], 0);
+    EXPECT_NEAR(screen->lastLatitude, 51.92, 0.01);
+    EXPECT_NEAR(screen->lastLongitude, 4.58, 0.01);
     receiver->GetGsv(&gsv);
     const std::vector<int32_t> listed = order(gsa, gsv);
     EXPECT_FALSE(listed.empty());
