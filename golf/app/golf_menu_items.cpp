@@ -3,10 +3,15 @@
 #include "golf/app/cards/golf_data_screen.h"
 #include "golf/app/cards/score_card_lists.h"
 #include "golf/app/root/golf_menu_screen.h"
+#include "golf/app/tools/golf_compass_screen.h"
+#include "golf/app/tools/golf_distance_screen.h"
+#include "golf/app/tools/golf_pedometer_screen.h"
+#include "golf/app/tools/golf_satellite_screen.h"
 
 // Each area keeps its own entry so that they grow apart.
 void golfRegisterMenuItems() {
-    // Item 0: the distance screen.
+    // Item 0: the satellites (the menu's picture 24 shows them).
+    theGolfMenuScreenMakers[0] = []() -> CGolfScreen* { return new CGolfSatelliteScreen(nullptr); };
 
     // Item 1, 2, 3: the stored data (with the score export), the rounds'
     // courses and shot maps, the score cards.
@@ -18,9 +23,12 @@ void golfRegisterMenuItems() {
 
     // Item 5: the settings.
 
-    // Item 6: the pedometer.
+    // Item 6: the compass.
+    theGolfMenuScreenMakers[6] = []() -> CGolfScreen* { return new CGolfCompassScreen(nullptr); };
 
-    // Item 7: the compass.
+    // Item 7: the pedometer.
+    theGolfMenuScreenMakers[7] = []() -> CGolfScreen* { return new CGolfPedometerScreen(nullptr); };
 
-    // Item 8: the satellites.
+    // Item 8: the distance screen.
+    theGolfMenuScreenMakers[8] = []() -> CGolfScreen* { return new CGolfDistanceScreen(nullptr); };
 }
