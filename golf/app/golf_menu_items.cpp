@@ -1,6 +1,7 @@
 #include "golf/app/golf_menu_items.h"
 
 #include "golf/app/root/golf_menu_screen.h"
+#include "golf/app/search/course_search_screens.h"
 
 // Each area keeps its own entry so that they grow apart.
 void golfRegisterMenuItems() {
@@ -9,6 +10,7 @@ void golfRegisterMenuItems() {
     // Item 1, 2, 3: the score cards, the rounds' courses, the score export.
 
     // Item 4: the course search.
+    theGolfMenuScreenMakers[4] = []() -> CGolfScreen* { return new CGpsCourseSearchScreen(nullptr); };
 
     // Item 5: the settings.
 
