@@ -18,7 +18,6 @@ constexpr uint32_t kStepMs = 1000;  // one animation step, one GPS poll
 constexpr int32_t kMessageY = 60, kMessageH = 90, kMessageFont = 18;
 constexpr int32_t kOtherX = 55, kOtherY = 218;
 constexpr int32_t kResultButtonY = 258;
-constexpr Rgb565 kWhite = 0xFFFF;
 
 // Texts of string group 2 and 0.
 enum : int32_t {
@@ -59,7 +58,6 @@ CGpsCourseSearchScreen::CGpsCourseSearchScreen(CWidget* parent) : CGolfScreen(pa
     titleButtons[GOLF_TITLE_RIGHT]->pressedImage = GOLF_PIC_BACK_PRESSED;
     message = new CGolfTextBox(this, 0, kMessageY, GetWidth(), kMessageH, storeGetString(kTextSearching));
     message->SetFont(UI_WIDGET_FONT, kMessageFont, kMessageFont);
-    message->textColour = kWhite;
     message->Show();
     otherSearches = makeButton(this, kOtherX, kOtherY, GOLF_PIC_OTHER_SEARCHES, GOLF_PIC_OTHER_SEARCHES_PRESSED);
 
