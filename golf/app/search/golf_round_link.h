@@ -2,6 +2,7 @@
 // How the start-hole list reaches the round screen: a maker for the round
 // on a course and hole, and the course the round ended on, read when the
 // round screen closes (a round may move on to another course of the club).
+// Tests put stand-ins here.
 
 #include <cstdint>
 
@@ -16,7 +17,6 @@ typedef int32_t (*GolfRoundCourse)(CGolfScreen* round);
 extern GolfRoundMaker theGolfRoundMaker;
 extern GolfRoundCourse theGolfRoundCourse;
 
-// The defaults: no round screen yet; the course the session's hole logic is
-// on, which the round keeps up to date as the player moves on.
-CGolfScreen* golfNoRoundScreen(uint16_t clubId, int32_t courseIndex, int32_t holeIndex);
-int32_t golfSessionRoundCourse(CGolfScreen* round);
+// The defaults: the program's round screen and its course index.
+CGolfScreen* golfMakeRoundScreen(uint16_t clubId, int32_t courseIndex, int32_t holeIndex);
+int32_t golfRoundScreenCourse(CGolfScreen* round);

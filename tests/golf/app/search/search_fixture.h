@@ -32,6 +32,35 @@ constexpr int kBoth = 15000, kAlphaOnly = 5000, kGammaOnly = 105000, kNowhere = 
 constexpr int kTokyo = 38;
 }  // namespace search
 
+inline CourseDescClub searchClub(uint16_t id, const char* name, int south, int west, int size, const char* kana) {
+    CourseDescClub c = fixtureClub(id, id == search::kAlpha ? 2 : 1, 9);
+    EXPECT_TRUE(courseUtf8ToCp932(name, &c.nameI));
+    c.name = c.nameI;
+    c.kana = kana;
+    c.prefId = search::kTokyo;
+    c.header = "2407010000";
+    c.south = unitsNorth(south);
+    c.north = unitsNorth(south + size);
+    c.west = unitsEast(west);
+    c.east = unitsEast(west + size);
+    return c;
+}
+
+// Alpha (two courses, the second nine from hole 10) and Beta overlap;
+// Alpha and Gamma read from the a row's first kana, Delta from the ra row's.
+inline CourseDescSet searchCourseSet() {
+    using namespace search;
+    CourseDescSet set;
+    set.clubs = {searchClub(kAlpha, "桜カントリー倶楽部", 0, 0, 20000, "\xB1\xB2"),
+                 searchClub(kBeta, "Beta Links", 10000, 10000, 20000, "\xB2"),
+                 searchClub(kGamma, "Gamma Golf", 100000, 100000, 10000, "\xB1\xB3"),
+                 searchClub(kDelta, "Delta Hills", 200000, 200000, 10000, "\xD7")};
+    set.clubs[0].courses[1].name = "In";
+    // The index lists clubs by decreasing north latitude.
+    std::reverse(set.clubs.begin(), set.clubs.end());
+    return set;
+}
+
 class SearchScreenTest : public GolfDeviceTest {
 protected:
     static constexpr int kDisplayH = 400;
@@ -80,32 +109,9 @@ protected:
         return strings;
     }
 
-    static CourseDescClub club(uint16_t id, const char* name, int south, int west, int size, const char* kana) {
-        CourseDescClub c = fixtureClub(id, id == search::kAlpha ? 2 : 1, 9);
-        EXPECT_TRUE(courseUtf8ToCp932(name, &c.nameI));
-        c.name = c.nameI;
-        c.kana = kana;
-        c.prefId = search::kTokyo;
-        c.header = "2407010000";
-        c.south = unitsNorth(south);
-        c.north = unitsNorth(south + size);
-        c.west = unitsEast(west);
-        c.east = unitsEast(west + size);
-        return c;
-    }
-
     void writeCourses() {
-        using namespace search;
-        CourseDescSet set;
-        set.clubs = {club(kAlpha, "桜カントリー倶楽部", 0, 0, 20000, "\xB1\xB2"),
-                     club(kBeta, "Beta Links", 10000, 10000, 20000, "\xB2"),
-                     club(kGamma, "Gamma Golf", 100000, 100000, 10000, "\xB1\xB3"),
-                     club(kDelta, "Delta Hills", 200000, 200000, 10000, "\xD7")};
-        set.clubs[0].courses[1].name = "In";
-        // The index lists clubs by decreasing north latitude.
-        std::reverse(set.clubs.begin(), set.clubs.end());
         std::string error;
-        ASSERT_TRUE(courseWriteSet(set, courseDataPath(root, ""), &error)) << error;
+        ASSERT_TRUE(courseWriteSet(searchCourseSet(), courseDataPath(root, ""), &error)) << error;
     }
 
     // The shared fix as the root screen's GPS worker publishes it.
