@@ -76,6 +76,11 @@ CGpsCourseSearchScreen::~CGpsCourseSearchScreen() {
     delete otherSearches;
 }
 
+void CGpsCourseSearchScreen::OnClose(const UiEvent& event) {
+    CGolfScreen::OnClose(event);
+    StopThreads();
+}
+
 void CGpsCourseSearchScreen::StopThreads() {
     m_stop = true;
     m_wake.Set();

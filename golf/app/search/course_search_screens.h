@@ -33,6 +33,9 @@ public:
     // Stops both threads (flag, wake, join) before anything goes.
     ~CGpsCourseSearchScreen() override;
 
+    // The threads end with the window, so none posts to a handle that a
+    // later window may be given.
+    void OnClose(const UiEvent& event) override;
     void Paint(const UiEvent& event) override;
     void OnPenDown(const UiEvent& event) override;
     void OnPenUp(const UiEvent& event) override;

@@ -38,6 +38,8 @@ protected:
         SearchScreenTest::SetUp();
         theRoundLog = {};
         theGolfRoundMaker = makeRound;
+        // The stand-in moves on as the session does.
+        theGolfRoundCourse = [](CGolfScreen*) { return theCourseSession->GetCourseIndex(); };
     }
     ClubIdList& favourites() { return theGolfFavourites->favourites_; }
     ClubIdList& recent() { return theGolfFavourites->recent_; }

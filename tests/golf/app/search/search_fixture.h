@@ -20,6 +20,7 @@
 #include "golf/app/widgets/golf_message_box.h"
 #include "golf/app/widgets/golf_text_box.h"
 #include "golf/course/course_session.h"
+#include "host/host_debug.h"
 #include "tests/golf/app/widgets/golf_widget_fixture.h"
 #include "tests/golf/course/course_fixture.h"
 #include "tools/course_description.h"
@@ -131,19 +132,7 @@ protected:
 
     static std::string utf8(const char16_t* text, int32_t length) {
         std::string out;
-        for (int32_t i = 0; i < length; ++i) {
-            const char32_t c = text[i];
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                out += static_cast<char>(0xE0 | (c >> 12));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
+        EXPECT_TRUE(hostUtf16ToUtf8(std::u16string(text, length).c_str(), out));
         return out;
     }
     static std::vector<std::string> rows(const CSearchListScreen* screen) {
@@ -156,18 +145,6 @@ protected:
     }
     static std::string titleOf(const CSearchListScreen* screen) {
         return utf8(screen->title->GetText(), screen->title->GetLength());
-    }
-
-    // Dispatches events as the event loop does, waiting for more, until done() holds.
-    template <class Done>
-    void runUntil(Done done) {
-        while (!done()) {
-            UiEvent event{};
-            const int32_t type = manager->GetEvent(&event);
-            if (type == -1 || type == static_cast<int32_t>(UI_MSG_QUIT)) continue;
-            registry->Dispatch(event);
-        }
-        pump();
     }
 
     template <class Screen>
