@@ -234,3 +234,26 @@ TEST_F(ClubScreenTest, ARoundThatMovedOnReturnsToTheHolesOfItsLastCourse) {
     EXPECT_EQ(rows(holes).front(), "10H");
     expectGolden("golf_search_start_hole.png", 0, GOLF_STATUS_HEIGHT, kWidth, kDisplayH - GOLF_STATUS_HEIGHT);
 }
+
+// The page buttons move the list only the ways it can go.
+TEST_F(ClubScreenTest, PageButtonsPageTheListOnlyWhereItCanGo) {
+    ASSERT_EQ(theCourseSession->LoadClub(kAlpha), 1);
+    auto* holes = open(new CStartHoleScreen(nullptr, kAlpha, 1, theCourseSession->GetCourse(1)));
+    ASSERT_EQ(holes->RowCount(), 9);
+    EXPECT_EQ(holes->pageUp->enabled, 0);
+    EXPECT_EQ(holes->pageDown->enabled, 1);
+    tapButton(holes->pageUp);
+    EXPECT_EQ(holes->list->GetTop(), 0);
+    tapButton(holes->pageDown);
+    EXPECT_EQ(holes->list->GetTop(), 6);
+    EXPECT_EQ(holes->pageUp->enabled, 1);
+    EXPECT_EQ(holes->pageDown->enabled, 0);
+    tapButton(holes->pageDown);
+    EXPECT_EQ(holes->list->GetTop(), 6);
+    // A row of the second page starts its own hole.
+    tapRow(holes, 8);
+    EXPECT_EQ(theRoundLog.hole, 9);
+    tapBack();
+    tapButton(holes->pageUp);
+    EXPECT_EQ(holes->list->GetTop(), 0);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "host/host_clock.h"
@@ -289,4 +290,24 @@ TEST_F(SearchScreenTest, TheAreaSearchWalksDownToTheClubsOfACharacter) {
     tapBack();
     ASSERT_EQ(golfFrontScreen(), regions);
     EXPECT_EQ(rows(regions).size(), 6u);
+}
+
+// Without a readable index every search finds nothing.
+TEST_F(GpsSearchTest, AMissingIndexFindsNothing) {
+    ASSERT_TRUE(std::filesystem::remove(courseDataPath(root, "gcindex.sna")));
+    publishFix(kBoth, kBoth);
+    auto* gps = open(new CGpsCourseSearchScreen(nullptr));
+    EXPECT_EQ(golfFrontScreen(), gps);
+    EXPECT_EQ(gps->hitCount, 0);
+    EXPECT_EQ(utf8(gps->message->GetText(), gps->message->GetLength()), "No golf club found here.");
+    auto* result = open(new CClubSearchResultScreen(nullptr));
+    EXPECT_EQ(result->searched, 1);
+    EXPECT_TRUE(rows(result).empty());
+    // The prefecture list as the levels above fill it: Kanto, with Tokyo sixth.
+    auto* regions = open(new CClubAreaSearchScreen(nullptr, nullptr, nullptr, GOLF_AREA_REGIONS, 0, 0, 0, 0));
+    regions->prefectures->Fill(1);
+    auto* level4 =
+        open(new CClubAreaSearchScreen(nullptr, regions->regions, regions->prefectures, GOLF_AREA_CLUBS, 1, 5, 1, 1));
+    EXPECT_TRUE(level4->hits.empty());
+    EXPECT_TRUE(rows(level4).empty());
 }
