@@ -3,6 +3,7 @@
 #include "golf/app/cards/golf_data_screen.h"
 #include "golf/app/cards/score_card_lists.h"
 #include "golf/app/root/golf_menu_screen.h"
+#include "golf/app/search/course_search_screens.h"
 #include "golf/app/tools/golf_compass_screen.h"
 #include "golf/app/tools/golf_distance_screen.h"
 #include "golf/app/tools/golf_pedometer_screen.h"
@@ -20,6 +21,7 @@ void golfRegisterMenuItems() {
     theGolfMenuScreenMakers[3] = []() -> CGolfScreen* { return new CScoreCardListScreen(nullptr, GOLF_CARDS_TABLE); };
 
     // Item 4: the course search.
+    theGolfMenuScreenMakers[4] = []() -> CGolfScreen* { return new CGpsCourseSearchScreen(nullptr); };
 
     // Item 5: the settings.
 

@@ -189,6 +189,18 @@ public:
         }
         return dispatched;
     }
+    // Dispatches events as the event loop does, waiting for more, until
+    // done() holds.
+    template <class Done>
+    void runUntil(Done done) {
+        while (!done()) {
+            UiEvent event{};
+            const int32_t type = manager->GetEvent(&event);
+            if (type == -1 || type == static_cast<int32_t>(UI_MSG_QUIT)) continue;
+            registry->Dispatch(event);
+        }
+        pump();
+    }
     // Pen input in display coordinates, dispatched at once.
     void penDown(int x, int y) { manager->PostPen(1, 0, 0, x, y), pump(); }
     void penMove(int x, int y) { manager->PostPen(1, 1, 0, x, y), pump(); }

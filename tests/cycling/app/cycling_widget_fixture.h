@@ -74,19 +74,6 @@ protected:
         theSmallMenuImages = -1;
     }
 
-    // Dispatches events as the event loop does, waiting for more, until
-    // done() holds.
-    template <class Done>
-    void runUntil(Done done) {
-        while (!done()) {
-            UiEvent event{};
-            const int32_t type = manager->GetEvent(&event);
-            if (type == -1 || type == static_cast<int32_t>(UI_MSG_QUIT)) continue;
-            registry->Dispatch(event);
-        }
-        pump();
-    }
-
     // Fills the display with a pattern of stripes, so that dimming and
     // blending show.
     void paintBackdrop() {
