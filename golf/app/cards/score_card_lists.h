@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "golf/app/records/score_card_format.h"
+#include "golf/app/widgets/golf_lists.h"
 #include "golf/app/widgets/golf_screen.h"
 
 class CGolfIconList;
@@ -26,10 +27,6 @@ enum : int32_t {
 // MENU565 pictures of the list screens.
 enum : int32_t {
     GOLF_PIC_LIST_SCREEN = 15,
-    GOLF_PIC_PAGE_DOWN = 52,
-    GOLF_PIC_PAGE_DOWN_PRESSED = 53,
-    GOLF_PIC_PAGE_UP = 70,
-    GOLF_PIC_PAGE_UP_PRESSED = 71,
 };
 constexpr int32_t GOLF_CARD_LIST_ROWS = 6;
 // Group 0 titles of the card list by mode.

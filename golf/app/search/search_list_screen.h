@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "common/ui/window/ui_event.h"
+#include "golf/app/widgets/golf_lists.h"
 #include "golf/app/widgets/golf_screen.h"
 
 class CGolfIconList;
@@ -27,10 +28,6 @@ enum : int32_t {
     GOLF_PIC_LIST_BUTTON_BACKGROUND = 18,
     GOLF_PIC_ROWS4_COURSES = 19,
     GOLF_PIC_ROWS5_CLUBS = 20,
-    GOLF_PIC_PAGE_DOWN = 52,
-    GOLF_PIC_PAGE_DOWN_PRESSED = 53,
-    GOLF_PIC_PAGE_UP = 70,
-    GOLF_PIC_PAGE_UP_PRESSED = 71,
 };
 // MENU4444: one dot of the waiting animation.
 constexpr int32_t GOLF_PIC_WAITING_DOT = 95;

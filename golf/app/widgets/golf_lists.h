@@ -30,6 +30,13 @@ constexpr int32_t GOLF_LIST_ROW_HEIGHT = 16;
 constexpr int32_t GOLF_ICON_ROW_CHARS = 19;
 // MENU565 background of the menu lists; MENU4444 highlight under the pressed row.
 constexpr int32_t GOLF_PIC_MENU_LIST_BACKGROUND = 17;
+// MENU565: the page buttons beside the golf lists, normal and pressed.
+enum : int32_t {
+    GOLF_PIC_PAGE_DOWN = 52,
+    GOLF_PIC_PAGE_DOWN_PRESSED = 53,
+    GOLF_PIC_PAGE_UP = 70,
+    GOLF_PIC_PAGE_UP_PRESSED = 71,
+};
 constexpr int32_t GOLF_PIC_ROW_HIGHLIGHT = 0;
 
 // A row of an icon list: its text and the selected flag, with colour and
