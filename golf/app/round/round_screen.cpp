@@ -49,7 +49,13 @@ constexpr int32_t kDisplayMargin = 5;
 constexpr int32_t kBoxOffsetY = 20, kBoxGap = 20;
 constexpr int32_t kSaveMode = 2;  // any mode but reading starts a save
 
-bool slotRecorded(const ShotEntry& shot) { return shot.latitude >= 1.0 && shot.longitude >= 1.0; }
+// An unset slot is 0/0. Positions west or south of the zero lines are shots
+// too: the courses are not all in the north-east quarter of the globe.
+bool isPlace(double latitude, double longitude) {
+    return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90.0 &&
+           std::fabs(longitude) <= 180.0 && (latitude != 0.0 || longitude != 0.0);
+}
+bool slotRecorded(const ShotEntry& shot) { return isPlace(shot.latitude, shot.longitude); }
 
 bool autoHoleChange() { return theGolfSettings && theGolfSettings->options_.autoHoleChange == 0; }
 bool unitYards() { return !theGolfSettings || theGolfSettings->options_.distanceUnit == 0; }
@@ -206,10 +212,7 @@ uint32_t CRoundScreen::GpsPollThread(void* self) {
     while (!screen->m_stop.load()) {
         CGpsReceiver* receiver = theGpsReceiver;
         if (receiver && receiver->WaitNextFixTimeout(0, &fix, &sequence, kGpsWaitMs) == 1) {
-            {
-                std::lock_guard<std::mutex> lock(screen->m_fixLock);
-                screen->m_fix = fix;
-            }
+            screen->TakeFix(fix);
             screen->Post(GOLF_MSG_GPS);
             if (!screen->Rest(kGpsRestMs)) break;
         } else if (!receiver && !screen->Rest(kGpsWaitMs)) {
@@ -268,6 +271,11 @@ void CRoundScreen::RenderLocked() {
 void CRoundScreen::RenderNow() {
     std::lock_guard<std::mutex> lock(m_viewLock);
     RenderLocked();
+}
+
+void CRoundScreen::TakeFix(const GpsFix& fix) {
+    std::lock_guard<std::mutex> lock(m_fixLock);
+    m_fix = fix;
 }
 
 GpsFix CRoundScreen::CopyFix() const {
@@ -985,6 +993,19 @@ int32_t CRoundScreen::RingSpacing(double distance, bool wholeHole) {
     return 0;
 }
 
+std::vector<int32_t> CRoundScreen::RingRadii(double distance, double pixels, bool wholeHole) {
+    std::vector<int32_t> radii;
+    const int32_t spacing = RingSpacing(distance, wholeHole);
+    if (spacing == 0 || !(distance > 0) || !std::isfinite(pixels)) return radii;
+    const int32_t n = static_cast<int32_t>(std::min(distance / spacing, 1000.0));
+    if (n == 0) return radii;
+    for (int32_t i = 1; i <= n + 4; ++i) {
+        const double radius = static_cast<double>(i) * spacing / distance * pixels;
+        radii.push_back(static_cast<int32_t>(std::min(radius, kPixelLimit)));
+    }
+    return radii;
+}
+
 void CRoundScreen::DrawDirectionArrow() {
     if (!HasFix() || m_shotCount < 1) return;
     const CLatLon target = Target();
@@ -1025,16 +1046,14 @@ void CRoundScreen::DrawDistanceRings() {
     if (!from.ok || !to.ok) return;
     const double d = TargetDistance();
     const int32_t spacing = RingSpacing(d, theRoundView == 1);
-    if (spacing == 0 || !(d > 0)) return;
-    const int32_t n = static_cast<int32_t>(d / spacing);
-    if (n == 0) return;
     const double pixels = std::hypot(static_cast<double>(to.x - from.x), static_cast<double>(to.y - from.y));
+    const std::vector<int32_t> radii = RingRadii(d, pixels, theRoundView == 1);
     int32_t digitW = 0, digitH = 0;
     PictureSize(ROUND_PIC_RING_DIGIT, &digitW, &digitH);
     SetColor(kRingColour);
-    for (int32_t i = 1; i <= n + 4; ++i) {
-        const double scaled = static_cast<double>(i) * spacing / d * pixels;
-        const int32_t radius = static_cast<int32_t>(std::min(scaled, kPixelLimit));
+    for (size_t k = 0; k < radii.size(); ++k) {
+        const int32_t i = static_cast<int32_t>(k) + 1;
+        const int32_t radius = radii[k];
         DrawCircle(from.x, from.y, radius);
         const int32_t value = i * spacing;
         if (i % 2 != 0 || value >= kRingLabelLimit) continue;
@@ -1058,7 +1077,7 @@ void CRoundScreen::DrawPositionMarker() {
     CLatLon position = m_position;
     if (m_shotCount > 0 && m_hole >= 1 && m_hole <= SCC_HOLES) {
         const ShotEntry& last = Block().shots[m_hole - 1][m_shotCount - 1];
-        if (position.Lat() > 1.0 && position.Lon() > 1.0 && last.latitude > 1.0 && last.longitude > 1.0 &&
+        if (isPlace(position.Lat(), position.Lon()) && slotRecorded(last) &&
             distanceInUnit(position.Lat(), position.Lon(), last.latitude, last.longitude) < kSnapToShot)
             position.Set(last.latitude, last.longitude);
     }

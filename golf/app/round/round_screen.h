@@ -126,6 +126,8 @@ public:
     void RecordShotAtTap(int32_t x, int32_t y);
     void OnCompassMsg(const UiEvent& event);
     void OnGpsMsg(const UiEvent&) { UpdatePosition(); }
+    // The GPS worker's hand-over of a fix (whole, under its lock).
+    void TakeFix(const GpsFix& fix);
     void OnSecond(const UiEvent& event);
     int32_t OnMenuButton(int32_t down, int32_t x, int32_t y);
     int32_t OnTitleButton();
@@ -154,6 +156,9 @@ public:
     static int32_t ArrowAngle(double fromLat, double fromLon, double toLat, double toLon, int32_t heading);
     // The rings' spacing for a distance (0: no rings).
     static int32_t RingSpacing(double distance, bool wholeHole);
+    // The rings' radii for a distance to the target that lies `pixels`
+    // away on the screen; none below the first spacing.
+    static std::vector<int32_t> RingRadii(double distance, double pixels, bool wholeHole);
 
     static uint32_t GpsPollThread(void* self);
     static uint32_t CompassThread(void* self);
