@@ -14,6 +14,7 @@
 #include "golf/app/root/golf_root_screen.h"
 #include "golf/app/root/golf_status_bar.h"
 #include "golf/app/round/round_children.h"
+#include "golf/app/views/hole_view_core.h"
 #include "golf/app/widgets/golf_message_box.h"
 #include "golf/course/course_session.h"
 #include "hwlib/tq880api.h"
@@ -21,7 +22,6 @@
 int32_t theRoundView = 0;
 int32_t theRoundChosenGreen = 0;
 std::atomic<int32_t> theRoundInPlay{0};
-RoundChildMakers theRoundChildMakers;
 
 namespace {
 
@@ -41,8 +41,8 @@ constexpr double kArrowLength = 390.5;
 constexpr int32_t kArrowPiece = 20, kArrowGap = 8, kArrowHead = 20, kArrowHeadHalf = 10;
 constexpr double kSnapToShot = 10.0;
 constexpr int32_t kRingLabelLimit = 1000;
-// Pixels stay within this of the screen area, so that every drawing call
-// gets sane integers however far a position lies.
+// Rings beyond this radius lie far outside the screen; drawing them pixel by
+// pixel would only cost time.
 constexpr double kPixelLimit = 8192.0;
 constexpr int32_t kMenuTop = 15, kMenuRowGap2 = 35, kMenuRowGap3 = 25, kMenuColumnGap = 10, kMenuMargin = 5;
 constexpr int32_t kDisplayMargin = 5;
@@ -61,18 +61,13 @@ bool autoHoleChange() { return theGolfSettings && theGolfSettings->options_.auto
 bool unitYards() { return !theGolfSettings || theGolfSettings->options_.distanceUnit == 0; }
 
 double distanceInUnit(double lat1, double lon1, double lat2, double lon2) {
-    const double metres = crsDistance(lat1, lon1, lat2, lon2);
-    return unitYards() ? crsMetresToYards(metres) : metres;
+    return golfDisplayDistance(crsDistance(lat1, lon1, lat2, lon2));
 }
 
 int32_t toUnits(double degrees) {
     const double units = std::trunc(degrees * 1e7);
     if (!std::isfinite(units)) return 0;
     return static_cast<int32_t>(std::clamp(units, -2147483647.0, 2147483647.0));
-}
-
-int32_t clampPixel(double value, int32_t size) {
-    return static_cast<int32_t>(std::clamp(std::floor(value), -kPixelLimit, size + kPixelLimit));
 }
 
 }  // namespace
@@ -961,15 +956,12 @@ void CRoundScreen::SetView() {
 RoundPixel CRoundScreen::PixelOf(double latitude, double longitude) const {
     RoundPixel pixel;
     const CHole* hole = CurrentHole();
-    if (!hole || !m_image) return pixel;
+    if (!hole || !m_image || !std::isfinite(latitude) || !std::isfinite(longitude)) return pixel;
     double u = 0, v = 0, wx = 0, wy = 0, sx = 0, sy = 0;
     hole->GeoToFrame(latitude, longitude, &u, &v);
     m_image->UnitToWorld(u, v, &wx, &wy);
     m_image->WorldToScreen(wx, wy, &sx, &sy);
-    if (!std::isfinite(sx) || !std::isfinite(sy)) return pixel;
-    pixel.x = clampPixel(sx, m_width);
-    pixel.y = clampPixel(sy, m_height);
-    pixel.ok = true;
+    pixel.ok = golfScreenPointToPixel(sx, sy, &pixel.x, &pixel.y);
     return pixel;
 }
 

@@ -91,6 +91,7 @@ protected:
         theRoundView = 0;
         theRoundChosenGreen = 0;
         theLiveScreenShown = 0;
+        savedMakers = theRoundChildMakers;
         theRoundChildMakers = {};
         LiveMapProbe::opened = 0;
         golfPublishSharedFix(GpsFix{});
@@ -109,7 +110,7 @@ protected:
         theScoreCardStore = nullptr;
         store.reset();
         theNoFixCount = 5;
-        theRoundChildMakers = {};
+        theRoundChildMakers = savedMakers;
         theLiveScreenShown = 0;
         theRoundView = 0;
         theRoundChosenGreen = 0;
@@ -208,12 +209,24 @@ protected:
             }
         return "";
     }
+    // Opens the menu and takes item i. The third column lies past the
+    // display's edge with the device's pictures: the buttons are pressed
+    // where they are rather than through the display.
+    void menuItem(CRoundScreen* screen, int item) {
+        tapButton(screen->titleButtons[GOLF_TITLE_LEFT]);
+        ASSERT_TRUE(screen->MenuShown());
+        const CGolfButton* b = screen->MenuButton(item);
+        screen->OnMenuButton(1, b->x + 1, b->y + 1);
+        EXPECT_EQ(screen->OnMenuButton(0, b->x + 1, b->y + 1), 1);
+        pump();
+    }
     void longLeft() { keyDown(UI_KEY_HOME, 1), keyUp(UI_KEY_HOME); }
 
     CourseDescSet set;
     std::unique_ptr<CCourseSession> session;
     std::unique_ptr<CScoreCardStore> store;
     CGolfScreen* base = nullptr;
+    RoundChildMakers savedMakers;
 };
 
 TEST_F(RoundScreenTest, AtTheNextEntranceTheHoleAdvancesOnlyWithAutomaticChange) {
@@ -402,8 +415,7 @@ TEST_F(RoundScreenTest, ASecondRoundScreenKeepsTheViewAndTheChosenGreen) {
     EXPECT_EQ(screen->titleButtons[GOLF_TITLE_RIGHT]->normalImage, ROUND_PIC_WHOLE);
     EXPECT_NEAR(screen->GreenCentre().Lon(), offset(point(3, 102), 0, 25).lon, 2e-6);
     // While measuring the green stays.
-    screen->OnMenuButton(1, screen->MenuButton(ROUND_MENU_MEASURE)->x + 1, screen->MenuButton(ROUND_MENU_MEASURE)->y + 1);
-    screen->OnMenuButton(0, screen->MenuButton(ROUND_MENU_MEASURE)->x + 1, screen->MenuButton(ROUND_MENU_MEASURE)->y + 1);
+    menuItem(screen, ROUND_MENU_MEASURE);
     ASSERT_TRUE(screen->Measuring());
     press(UI_KEY_HOME);
     EXPECT_EQ(boxText(frontBox()), "text 22");
@@ -475,13 +487,7 @@ TEST_F(RoundScreenTest, OffTheImageTheWholeHoleWithoutRecordingOrScoreCard) {
     EXPECT_TRUE(cardBytes().empty());
     for (int item : {ROUND_MENU_MEASURE, ROUND_MENU_SCORE_CARD, ROUND_MENU_SHOT_ENTRY}) {
         SCOPED_TRACE(item);
-        tapButton(screen->titleButtons[GOLF_TITLE_LEFT]);
-        // The third column lies past the display's edge with the device's
-        // pictures: the buttons are pressed where they are.
-        const CGolfButton* b = screen->MenuButton(item);
-        screen->OnMenuButton(1, b->x + 1, b->y + 1);
-        EXPECT_EQ(screen->OnMenuButton(0, b->x + 1, b->y + 1), 1);
-        pump();
+        menuItem(screen, item);
         EXPECT_EQ(boxText(frontBox()), "text 22");
         answer();
         EXPECT_FALSE(screen->Measuring());
@@ -495,6 +501,80 @@ TEST_F(RoundScreenTest, OffTheImageTheWholeHoleWithoutRecordingOrScoreCard) {
     EXPECT_EQ(screen->titleButtons[GOLF_TITLE_RIGHT]->normalImage, ROUND_PIC_WHOLE);
     longLeft();
     EXPECT_EQ(screen->ShotCount(), 1);
+}
+
+// Stand-ins for the screens other areas build, recording how they were made.
+struct ChildProbe {
+    static inline std::vector<std::string> made;
+    static inline RoundRecord* record = nullptr;
+    static inline bool changed = false;
+    static CGolfScreen* crosshair(int32_t course, int32_t hole) {
+        made.push_back("crosshair " + std::to_string(course) + " " + std::to_string(hole));
+        return new CGolfScreen(nullptr, 1);
+    }
+    static CGolfScreen* overview(int32_t course, int32_t hole) {
+        made.push_back("overview " + std::to_string(course) + " " + std::to_string(hole));
+        // The overview browses other holes in the session.
+        theCourseSession->SelectHole(0, 7);
+        return new CGolfScreen(nullptr, 1);
+    }
+    static CGolfScreen* scoreCard(RoundRecord* r) {
+        made.push_back("card");
+        record = r;
+        return new CGolfScreen(nullptr, 1);
+    }
+    static bool cardChanged(CGolfScreen*) { return changed; }
+};
+
+TEST_F(RoundScreenTest, ChildScreensHideTheRoundAndGiveItBackOnClose) {
+    theRoundChildMakers.crosshair = ChildProbe::crosshair;
+    theRoundChildMakers.overview = ChildProbe::overview;
+    theRoundChildMakers.scoreCard = ChildProbe::scoreCard;
+    theRoundChildMakers.scoreCardChanged = ChildProbe::cardChanged;
+    theRoundChildMakers.calibration = savedMakers.calibration;
+    ASSERT_NE(theRoundChildMakers.calibration, nullptr);
+    ChildProbe::made.clear();
+    CRoundScreen* screen = open(0, 3, along(3, 0.2));
+    bool saved = false;
+    struct Case {
+        int item;
+        bool changed;
+        int titleButtonsByBase;
+    } cases[] = {{ROUND_MENU_CROSSHAIR, false, 1},
+                 {ROUND_MENU_OVERVIEW, false, 1},
+                 {ROUND_MENU_SCORE_CARD, false, 0},
+                 {ROUND_MENU_SCORE_CARD, true, 0},
+                 {ROUND_MENU_CALIBRATION, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ChildProbe::changed = c.changed;
+        menuItem(screen, c.item);
+        CGolfScreen* child = golfFrontScreen();
+        ASSERT_NE(child, screen);
+        EXPECT_FALSE(screen->IsVisible());
+        EXPECT_TRUE(child->IsVisible());
+        EXPECT_EQ(screen->LastMenuAction(), c.item);
+        EXPECT_EQ(theSkipBaseTitleButtons, c.titleButtonsByBase);
+        EXPECT_EQ(theLiveScreenShown.load(), 0);
+        if (c.item == ROUND_MENU_SCORE_CARD) {
+            EXPECT_EQ(ChildProbe::record, &screen->Record());
+            ChildProbe::record->blocks[0].strokes[2] = 5;  // the card edits the round in place
+        }
+        child->Destroy();
+        pump();
+        EXPECT_TRUE(screen->IsVisible());
+        EXPECT_EQ(golfFrontScreen(), screen);
+        EXPECT_EQ(theSkipBaseTitleButtons, 1);
+        EXPECT_EQ(theLiveScreenShown.load(), 1);
+        EXPECT_EQ(session->GetHoleIndex(), 3) << "the round's hole again";
+        RoundRecord card;
+        saved = saved || c.changed;
+        EXPECT_EQ(readCard(&card), saved) << "saved only after changes";
+        if (saved) {
+            EXPECT_EQ(card.blocks[0].strokes[2], 5);
+        }
+    }
+    EXPECT_EQ(ChildProbe::made, (std::vector<std::string>{"crosshair 0 3", "overview 0 3", "card", "card"}));
 }
 
 TEST_F(RoundScreenTest, ShotEntryRecordsTheTappedPoint) {
