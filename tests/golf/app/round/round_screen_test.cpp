@@ -317,6 +317,7 @@ TEST_F(RoundScreenTest, TodaysCardResumesAndBlocksChangeAfterHoleNine) {
     EXPECT_NEAR(card.blocks[0].shots[4][1].latitude, along(5, 0.5).lat, 1e-9);
 
     screen = open(0, 5, along(5, 0.6));
+    EXPECT_FALSE(store->IsOpen()) << "no handle stays open on today's card";
     EXPECT_EQ(screen->ShotCount(), 2) << "the shots come back from the card";
     EXPECT_NEAR(screen->LastShot().Lat(), along(5, 0.5).lat, 1e-9);
     close(screen);
