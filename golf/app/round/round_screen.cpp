@@ -91,12 +91,12 @@ CRoundScreen::CRoundScreen(CWidget* parent, uint16_t clubId, uint8_t courseIndex
     m_width = GetWidth();
     m_height = GetHeight();
     for (CGolfButton* button : titleButtons) button->imageSet = theMenu4444Images;
-    titleButtons[GOLF_TITLE_LEFT]->normalImage = ROUND_PIC_MENU;
-    titleButtons[GOLF_TITLE_LEFT]->pressedImage = ROUND_PIC_MENU + 1;
+    titleButtons[GOLF_TITLE_LEFT]->normalImage = GOLF_PIC_SIDE_MENU;
+    titleButtons[GOLF_TITLE_LEFT]->pressedImage = GOLF_PIC_SIDE_MENU + 1;
     int32_t barW, barH, shotW, shotH, greenW, greenH, measureW, measureH, itemW, itemH;
-    PictureSize(ROUND_PIC_BOTTOM_BAR, &barW, &barH);
-    PictureSize(ROUND_PIC_SHOT_DISPLAY, &shotW, &shotH);
-    PictureSize(ROUND_PIC_GREEN_DISPLAY, &greenW, &greenH);
+    PictureSize(GOLF_PIC_VIEW_BAR, &barW, &barH);
+    PictureSize(GOLF_PIC_DISTANCE_PANEL, &shotW, &shotH);
+    PictureSize(GOLF_PIC_GREEN_PANEL, &greenW, &greenH);
     PictureSize(ROUND_PIC_MEASURE_DISPLAY, &measureW, &measureH);
     PictureSize(ROUND_PIC_MENU_ITEM, &itemW, &itemH);
     const int32_t displayY = m_height - barH - shotH - kDisplayMargin;
@@ -107,8 +107,8 @@ CRoundScreen::CRoundScreen(CWidget* parent, uint16_t clubId, uint8_t courseIndex
         button->pressedImage = picture;
         return button;
     };
-    m_shotDisplay = display(kDisplayMargin, displayY, shotW, shotH, ROUND_PIC_SHOT_DISPLAY);
-    m_greenDisplay = display(m_width - greenW - kDisplayMargin, displayY, shotW, shotH, ROUND_PIC_GREEN_DISPLAY);
+    m_shotDisplay = display(kDisplayMargin, displayY, shotW, shotH, GOLF_PIC_DISTANCE_PANEL);
+    m_greenDisplay = display(m_width - greenW - kDisplayMargin, displayY, shotW, shotH, GOLF_PIC_GREEN_PANEL);
     m_greenDisplay->Show();
     m_measureDisplay = display(m_width - greenW - kDisplayMargin, displayY - measureH - kDisplayMargin, measureW,
                                measureH, ROUND_PIC_MEASURE_DISPLAY);
@@ -313,9 +313,9 @@ const CHole* CRoundScreen::CurrentHole() const {
 void CRoundScreen::LoadHoleImage() {
     std::lock_guard<std::mutex> lock(m_viewLock);
     m_image = new CHoleImage();
-    m_block.assign(ROUND_IMAGE_BUFFER, 0);
+    m_block.assign(GOLF_HOLE_BLOCK_SIZE, 0);
     uint32_t size = 0;
-    if (!theCourseSession || theCourseSession->ReadHoleImage(m_block.data(), ROUND_IMAGE_BUFFER, &size) != 1)
+    if (!theCourseSession || theCourseSession->ReadHoleImage(m_block.data(), GOLF_HOLE_BLOCK_SIZE, &size) != 1)
         size = 0;
     if (size > 0 && m_image->Load(m_block.data(), size) != 1) m_image->Clear();
     m_canvas.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0);
@@ -328,7 +328,7 @@ void CRoundScreen::ReloadHoleImage() {
     std::lock_guard<std::mutex> lock(m_viewLock);
     if (!m_image) return;
     uint32_t size = 0;
-    if (!theCourseSession || theCourseSession->ReadHoleImage(m_block.data(), ROUND_IMAGE_BUFFER, &size) != 1)
+    if (!theCourseSession || theCourseSession->ReadHoleImage(m_block.data(), GOLF_HOLE_BLOCK_SIZE, &size) != 1)
         size = 0;
     m_image->Clear();
     if (size > 0 && m_image->Load(m_block.data(), size) != 1) m_image->Clear();
@@ -819,7 +819,7 @@ void CRoundScreen::OnPenUp(const UiEvent& event) {
 
 void CRoundScreen::OpenLiveMap(int32_t x, int32_t y) {
     int32_t barW = 0, barH = 0;
-    PictureSize(ROUND_PIC_BOTTOM_BAR, &barW, &barH);
+    PictureSize(GOLF_PIC_VIEW_BAR, &barW, &barH);
     if (y < 1 || y >= m_height - barH || !theRoundChildMakers.liveMap) return;
     RoundLiveMapArgs args;
     args.courseIndex = m_courseIndex;
@@ -900,23 +900,23 @@ void CRoundScreen::ShowGreenDistances() {
         const double lat = m_position.Lat(), lon = m_position.Lon();
         m_centreDistance = distanceInUnit(lat, lon, m_greenCentre.Lat(), m_greenCentre.Lon());
         m_edgeDistance = distanceInUnit(lat, lon, m_greenEdge.Lat(), m_greenEdge.Lon());
-        m_greenDisplay->SetNumbers(GOLF_NUMBERS_TWO, static_cast<int32_t>(m_edgeDistance), ROUND_PIC_EDGE_DIGIT,
-                                   static_cast<int32_t>(m_centreDistance), ROUND_PIC_DIGIT, -1);
+        m_greenDisplay->SetNumbers(GOLF_NUMBERS_TWO, static_cast<int32_t>(m_edgeDistance), GOLF_PIC_HOLE_DIGIT,
+                                   static_cast<int32_t>(m_centreDistance), GOLF_PIC_VIEW_DIGIT, -1);
         m_shotDistance = distanceInUnit(m_lastShot.Lat(), m_lastShot.Lon(), lat, lon);
-        m_shotDisplay->SetNumbers(GOLF_NUMBERS_CENTRED, static_cast<int32_t>(m_shotDistance), ROUND_PIC_DIGIT, -1,
+        m_shotDisplay->SetNumbers(GOLF_NUMBERS_CENTRED, static_cast<int32_t>(m_shotDistance), GOLF_PIC_VIEW_DIGIT, -1,
                                   -1, -1);
         if (m_shotCount > 0) m_shotDisplay->Show();
         if (m_measuring) {
             m_measureDistance = distanceInUnit(m_measureStart.Lat(), m_measureStart.Lon(), lat, lon);
             m_measureDisplay->SetNumbers(GOLF_NUMBERS_CENTRED, static_cast<int32_t>(m_measureDistance),
-                                         ROUND_PIC_DIGIT, -1, -1, -1);
+                                         GOLF_PIC_VIEW_DIGIT, -1, -1, -1);
             m_measureDisplay->Show();
         }
         return;
     }
     m_shotDisplay->Hide();
     m_measureDisplay->Hide();
-    m_greenDisplay->SetNumbers(GOLF_NUMBERS_TWO, -1, ROUND_PIC_EDGE_DIGIT, -1, ROUND_PIC_DIGIT, -1);
+    m_greenDisplay->SetNumbers(GOLF_NUMBERS_TWO, -1, GOLF_PIC_HOLE_DIGIT, -1, GOLF_PIC_VIEW_DIGIT, -1);
 }
 
 void CRoundScreen::SetView() {
@@ -1041,7 +1041,7 @@ void CRoundScreen::DrawDistanceRings() {
     const double pixels = std::hypot(static_cast<double>(to.x - from.x), static_cast<double>(to.y - from.y));
     const std::vector<int32_t> radii = RingRadii(d, pixels, theRoundView == 1);
     int32_t digitW = 0, digitH = 0;
-    PictureSize(ROUND_PIC_RING_DIGIT, &digitW, &digitH);
+    PictureSize(GOLF_PIC_SHOT_DIGIT, &digitW, &digitH);
     SetColor(kRingColour);
     for (size_t k = 0; k < radii.size(); ++k) {
         const int32_t i = static_cast<int32_t>(k) + 1;
@@ -1058,9 +1058,9 @@ void CRoundScreen::DrawDistanceRings() {
         const int32_t degrees = static_cast<int32_t>(std::acos(std::clamp(ratio, -1.0, 1.0)) * 180.0 / M_PI);
         const int32_t y = from.y - static_cast<int32_t>(radius * geoSinDeg(degrees)) - digitH / 2;
         const int32_t hundreds = value / 100, tens = value / 10 % 10;
-        if (hundreds != 0) DrawImageBlended(x0 - 2 * digitW, y, theMenu4444Images, ROUND_PIC_RING_DIGIT + hundreds);
-        DrawImageBlended(x0 - digitW, y, theMenu4444Images, ROUND_PIC_RING_DIGIT + tens);
-        DrawImageBlended(x0, y, theMenu4444Images, ROUND_PIC_RING_DIGIT);
+        if (hundreds != 0) DrawImageBlended(x0 - 2 * digitW, y, theMenu4444Images, GOLF_PIC_SHOT_DIGIT + hundreds);
+        DrawImageBlended(x0 - digitW, y, theMenu4444Images, GOLF_PIC_SHOT_DIGIT + tens);
+        DrawImageBlended(x0, y, theMenu4444Images, GOLF_PIC_SHOT_DIGIT);
     }
 }
 
@@ -1084,7 +1084,7 @@ void CRoundScreen::DrawShotMarkers() {
     const CHole* hole = CurrentHole();
     if (!hole || m_hole < 1 || m_hole > SCC_HOLES) return;
     int32_t w = 0, h = 0;
-    PictureSize(ROUND_PIC_SHOT, &w, &h);
+    PictureSize(GOLF_PIC_SHOT_MARK, &w, &h);
     const ShotEntry* shots = Block().shots[m_hole - 1];
     for (int32_t k = 0; k < SCC_SHOTS_PER_HOLE; ++k) {
         if (!slotRecorded(shots[k])) continue;
@@ -1092,7 +1092,7 @@ void CRoundScreen::DrawShotMarkers() {
         hole->GeoToFrame(shots[k].latitude, shots[k].longitude, &u, &v);
         if (!(u >= -0.5 && u <= 1.5 && v >= 0.0 && v <= 2.0)) continue;
         const RoundPixel at = PixelOf(shots[k].latitude, shots[k].longitude);
-        if (at.ok) DrawImageBlended(at.x - w / 2, at.y - h, theMenu4444Images, ROUND_PIC_SHOT);
+        if (at.ok) DrawImageBlended(at.x - w / 2, at.y - h, theMenu4444Images, GOLF_PIC_SHOT_MARK);
     }
 }
 
@@ -1102,8 +1102,8 @@ void CRoundScreen::DrawGreenFlag() {
     const RoundPixel at = PixelOf(target.Lat(), target.Lon());
     if (!at.ok) return;
     int32_t w = 0, h = 0;
-    PictureSize(ROUND_PIC_FLAG, &w, &h);
-    DrawImageBlended(at.x, at.y - h, theMenu4444Images, ROUND_PIC_FLAG);
+    PictureSize(GOLF_PIC_FLAG, &w, &h);
+    DrawImageBlended(at.x, at.y - h, theMenu4444Images, GOLF_PIC_FLAG);
 }
 
 void CRoundScreen::DrawOverlays() {
@@ -1136,8 +1136,8 @@ void CRoundScreen::Paint(const UiEvent& event) {
     m_measureDisplay->Draw();
     DrawMenu();
     int32_t barW = 0, barH = 0;
-    PictureSize(ROUND_PIC_BOTTOM_BAR, &barW, &barH);
-    DrawImageBlended(0, m_height - barH, theMenu4444Images, ROUND_PIC_BOTTOM_BAR);
+    PictureSize(GOLF_PIC_VIEW_BAR, &barW, &barH);
+    DrawImageBlended(0, m_height - barH, theMenu4444Images, GOLF_PIC_VIEW_BAR);
     SetRightTitlePictures();
     DrawTitleButtons();
     if (m_blocksWrapped) {
@@ -1146,7 +1146,7 @@ void CRoundScreen::Paint(const UiEvent& event) {
         return;
     }
     if (!theTouchLock.load() || !m_holdsLockDisplay) return;
-    DrawImageBlended(m_width - 40, 0, theMenu4444Images, ROUND_PIC_LOCK_MARK);
+    DrawImageBlended(m_width - 40, 0, theMenu4444Images, GOLF_PIC_SMALL_LOCK);
     if (!m_lockNotice) return;
     if (m_lockTicks > 3) {
         m_lockNotice = false;
@@ -1154,6 +1154,6 @@ void CRoundScreen::Paint(const UiEvent& event) {
         return;
     }
     int32_t noteW = 0, noteH = 0;
-    PictureSize(ROUND_PIC_LOCK_NOTICE, &noteW, &noteH);
-    DrawImageBlended((m_width - noteW) / 2, (m_height - barH - noteH) / 2, theMenu4444Images, ROUND_PIC_LOCK_NOTICE);
+    PictureSize(GOLF_PIC_BIG_LOCK, &noteW, &noteH);
+    DrawImageBlended((m_width - noteW) / 2, (m_height - barH - noteH) / 2, theMenu4444Images, GOLF_PIC_BIG_LOCK);
 }

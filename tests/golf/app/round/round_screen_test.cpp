@@ -246,8 +246,8 @@ TEST_F(RoundScreenTest, AtTheNextEntranceTheHoleAdvancesOnlyWithAutomaticChange)
             const Spot centre = point(3, 102), edge = point(3, 103);
             const double toUnit = unit ? 1.0 : 1.0 / 0.9144;
             const CGolfButton* green = screen->GreenDisplay();
-            EXPECT_EQ(green->digitBase1, ROUND_PIC_EDGE_DIGIT);
-            EXPECT_EQ(green->digitBase2, ROUND_PIC_DIGIT);
+            EXPECT_EQ(green->digitBase1, GOLF_PIC_HOLE_DIGIT);
+            EXPECT_EQ(green->digitBase2, GOLF_PIC_VIEW_DIGIT);
             EXPECT_NEAR(green->number1, crsDistance(tee.lat, tee.lon, edge.lat, edge.lon) * toUnit, 1.01);
             EXPECT_NEAR(green->number2, crsDistance(tee.lat, tee.lon, centre.lat, centre.lon) * toUnit, 1.01);
 
