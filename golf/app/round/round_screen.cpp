@@ -85,11 +85,12 @@ CRoundScreen::CRoundScreen(CWidget* parent, uint16_t clubId, uint8_t courseIndex
     m_hole = hole;
     sccClearRecord(&m_record);
     m_record.blockIndex = 0;
+    // Before the render worker starts: it reads them.
+    m_width = GetWidth();
+    m_height = GetHeight();
 
     StartWorkers();
 
-    m_width = GetWidth();
-    m_height = GetHeight();
     for (CGolfButton* button : titleButtons) button->imageSet = theMenu4444Images;
     titleButtons[GOLF_TITLE_LEFT]->normalImage = GOLF_PIC_SIDE_MENU;
     titleButtons[GOLF_TITLE_LEFT]->pressedImage = GOLF_PIC_SIDE_MENU + 1;
