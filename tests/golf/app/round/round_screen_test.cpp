@@ -266,7 +266,7 @@ TEST_F(RoundScreenTest, ReplayedWalkAdvancesAndClosingJoinsTheWorkersAtOnce) {
     GpsGlobalsGuard guard(40.0);
     HoleWalkOptions timing;
     timing.standAtTee = 5;
-    timing.standAtEnd = 600;  // the replay still runs when the screen closes
+    timing.standAtEnd = 2400;  // the replay still runs when the screen closes
     Walk walk;
     std::string error;
     ASSERT_TRUE(walkAcrossHoles(set.clubs[0], 0, 3, timing, &walk, &error)) << error;
