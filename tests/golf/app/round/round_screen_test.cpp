@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -649,6 +650,25 @@ TEST_F(RoundScreenTest, TheEdgePointIsTheLaterOfFrontAndBack) {
         EXPECT_NEAR(screen->GreenEdge().Lon(), later.lon, 1e-6);
         close(screen);
     }
+}
+
+TEST_F(RoundScreenTest, WithoutGreenPointsTheAimedViewFallsBackToTheWholeHole) {
+    const Spot at = along(3, 0.2);
+    std::vector<CourseDescPoint>& points = hole(3).points;
+    points.erase(std::remove_if(points.begin(), points.end(), [](const CourseDescPoint& p) { return p.type > 100; }),
+                 points.end());
+    writeCourse();
+    CRoundScreen* screen = open(0, 3, at);
+    ASSERT_FALSE(screen->OffImage());
+    ASSERT_EQ(theRoundView, 0);
+    const double aimedScale = screen->Image()->Scale(), aimedAngle = screen->Image()->Angle();
+    screen->Image()->FitToCanvas();
+    EXPECT_DOUBLE_EQ(aimedScale, screen->Image()->Scale());
+    EXPECT_DOUBLE_EQ(aimedAngle, screen->Image()->Angle());
+    EXPECT_FALSE(screen->GreenCentre().IsSet());
+    EXPECT_EQ(screen->GreenDisplay()->numberKind, GOLF_NUMBERS_NONE) << "the displays stay as they were";
+    longLeft();
+    EXPECT_EQ(screen->ShotCount(), 1);
 }
 
 TEST_F(RoundScreenTest, HoleChangesDuringRendersFreeNothingInUse) {
