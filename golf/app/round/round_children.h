@@ -1,8 +1,9 @@
 #pragma once
 // The screens the round screen opens over itself, reached through one table
 // of makers so that the round screen does not depend on how each is built.
-// The program's start fills the table; a null maker opens nothing (the menu
-// action is still taken, and the round screen stays in front).
+// The table starts with every maker that exists in the program; a null maker
+// opens nothing (the menu action is still taken, and the round screen stays
+// in front).
 //
 // Every maker returns a new golf screen, made with a null parent and not yet
 // shown: the round screen hides itself, shows the child and hooks its
@@ -37,3 +38,5 @@ struct RoundChildMakers {
     CGolfScreen* (*liveMap)(const RoundLiveMapArgs& args) = nullptr;
 };
 extern RoundChildMakers theRoundChildMakers;
+// The makers of the screens the program has.
+RoundChildMakers golfRoundChildMakers();

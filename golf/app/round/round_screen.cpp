@@ -14,6 +14,7 @@
 #include "golf/app/root/golf_root_screen.h"
 #include "golf/app/root/golf_status_bar.h"
 #include "golf/app/round/round_children.h"
+#include "golf/app/views/hole_view_core.h"
 #include "golf/app/widgets/golf_message_box.h"
 #include "golf/course/course_session.h"
 #include "hwlib/tq880api.h"
@@ -21,7 +22,6 @@
 int32_t theRoundView = 0;
 int32_t theRoundChosenGreen = 0;
 std::atomic<int32_t> theRoundInPlay{0};
-RoundChildMakers theRoundChildMakers;
 
 namespace {
 
@@ -41,32 +41,33 @@ constexpr double kArrowLength = 390.5;
 constexpr int32_t kArrowPiece = 20, kArrowGap = 8, kArrowHead = 20, kArrowHeadHalf = 10;
 constexpr double kSnapToShot = 10.0;
 constexpr int32_t kRingLabelLimit = 1000;
-// Pixels stay within this of the screen area, so that every drawing call
-// gets sane integers however far a position lies.
+// Rings beyond this radius lie far outside the screen; drawing them pixel by
+// pixel would only cost time.
 constexpr double kPixelLimit = 8192.0;
 constexpr int32_t kMenuTop = 15, kMenuRowGap2 = 35, kMenuRowGap3 = 25, kMenuColumnGap = 10, kMenuMargin = 5;
 constexpr int32_t kDisplayMargin = 5;
 constexpr int32_t kBoxOffsetY = 20, kBoxGap = 20;
 constexpr int32_t kSaveMode = 2;  // any mode but reading starts a save
 
-bool slotRecorded(const ShotEntry& shot) { return shot.latitude >= 1.0 && shot.longitude >= 1.0; }
+// An unset slot is 0/0. Positions west or south of the zero lines are shots
+// too: the courses are not all in the north-east quarter of the globe.
+bool isPlace(double latitude, double longitude) {
+    return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90.0 &&
+           std::fabs(longitude) <= 180.0 && (latitude != 0.0 || longitude != 0.0);
+}
+bool slotRecorded(const ShotEntry& shot) { return isPlace(shot.latitude, shot.longitude); }
 
 bool autoHoleChange() { return theGolfSettings && theGolfSettings->options_.autoHoleChange == 0; }
 bool unitYards() { return !theGolfSettings || theGolfSettings->options_.distanceUnit == 0; }
 
 double distanceInUnit(double lat1, double lon1, double lat2, double lon2) {
-    const double metres = crsDistance(lat1, lon1, lat2, lon2);
-    return unitYards() ? crsMetresToYards(metres) : metres;
+    return golfDisplayDistance(crsDistance(lat1, lon1, lat2, lon2));
 }
 
 int32_t toUnits(double degrees) {
     const double units = std::trunc(degrees * 1e7);
     if (!std::isfinite(units)) return 0;
     return static_cast<int32_t>(std::clamp(units, -2147483647.0, 2147483647.0));
-}
-
-int32_t clampPixel(double value, int32_t size) {
-    return static_cast<int32_t>(std::clamp(std::floor(value), -kPixelLimit, size + kPixelLimit));
 }
 
 }  // namespace
@@ -84,18 +85,19 @@ CRoundScreen::CRoundScreen(CWidget* parent, uint16_t clubId, uint8_t courseIndex
     m_hole = hole;
     sccClearRecord(&m_record);
     m_record.blockIndex = 0;
+    // Before the render worker starts: it reads them.
+    m_width = GetWidth();
+    m_height = GetHeight();
 
     StartWorkers();
 
-    m_width = GetWidth();
-    m_height = GetHeight();
     for (CGolfButton* button : titleButtons) button->imageSet = theMenu4444Images;
-    titleButtons[GOLF_TITLE_LEFT]->normalImage = ROUND_PIC_MENU;
-    titleButtons[GOLF_TITLE_LEFT]->pressedImage = ROUND_PIC_MENU + 1;
+    titleButtons[GOLF_TITLE_LEFT]->normalImage = GOLF_PIC_SIDE_MENU;
+    titleButtons[GOLF_TITLE_LEFT]->pressedImage = GOLF_PIC_SIDE_MENU + 1;
     int32_t barW, barH, shotW, shotH, greenW, greenH, measureW, measureH, itemW, itemH;
-    PictureSize(ROUND_PIC_BOTTOM_BAR, &barW, &barH);
-    PictureSize(ROUND_PIC_SHOT_DISPLAY, &shotW, &shotH);
-    PictureSize(ROUND_PIC_GREEN_DISPLAY, &greenW, &greenH);
+    PictureSize(GOLF_PIC_VIEW_BAR, &barW, &barH);
+    PictureSize(GOLF_PIC_DISTANCE_PANEL, &shotW, &shotH);
+    PictureSize(GOLF_PIC_GREEN_PANEL, &greenW, &greenH);
     PictureSize(ROUND_PIC_MEASURE_DISPLAY, &measureW, &measureH);
     PictureSize(ROUND_PIC_MENU_ITEM, &itemW, &itemH);
     const int32_t displayY = m_height - barH - shotH - kDisplayMargin;
@@ -106,8 +108,8 @@ CRoundScreen::CRoundScreen(CWidget* parent, uint16_t clubId, uint8_t courseIndex
         button->pressedImage = picture;
         return button;
     };
-    m_shotDisplay = display(kDisplayMargin, displayY, shotW, shotH, ROUND_PIC_SHOT_DISPLAY);
-    m_greenDisplay = display(m_width - greenW - kDisplayMargin, displayY, shotW, shotH, ROUND_PIC_GREEN_DISPLAY);
+    m_shotDisplay = display(kDisplayMargin, displayY, shotW, shotH, GOLF_PIC_DISTANCE_PANEL);
+    m_greenDisplay = display(m_width - greenW - kDisplayMargin, displayY, shotW, shotH, GOLF_PIC_GREEN_PANEL);
     m_greenDisplay->Show();
     m_measureDisplay = display(m_width - greenW - kDisplayMargin, displayY - measureH - kDisplayMargin, measureW,
                                measureH, ROUND_PIC_MEASURE_DISPLAY);
@@ -206,10 +208,7 @@ uint32_t CRoundScreen::GpsPollThread(void* self) {
     while (!screen->m_stop.load()) {
         CGpsReceiver* receiver = theGpsReceiver;
         if (receiver && receiver->WaitNextFixTimeout(0, &fix, &sequence, kGpsWaitMs) == 1) {
-            {
-                std::lock_guard<std::mutex> lock(screen->m_fixLock);
-                screen->m_fix = fix;
-            }
+            screen->TakeFix(fix);
             screen->Post(GOLF_MSG_GPS);
             if (!screen->Rest(kGpsRestMs)) break;
         } else if (!receiver && !screen->Rest(kGpsWaitMs)) {
@@ -270,6 +269,11 @@ void CRoundScreen::RenderNow() {
     RenderLocked();
 }
 
+void CRoundScreen::TakeFix(const GpsFix& fix) {
+    std::lock_guard<std::mutex> lock(m_fixLock);
+    m_fix = fix;
+}
+
 GpsFix CRoundScreen::CopyFix() const {
     std::lock_guard<std::mutex> lock(m_fixLock);
     return m_fix;
@@ -310,9 +314,9 @@ const CHole* CRoundScreen::CurrentHole() const {
 void CRoundScreen::LoadHoleImage() {
     std::lock_guard<std::mutex> lock(m_viewLock);
     m_image = new CHoleImage();
-    m_block.assign(ROUND_IMAGE_BUFFER, 0);
+    m_block.assign(GOLF_HOLE_BLOCK_SIZE, 0);
     uint32_t size = 0;
-    if (!theCourseSession || theCourseSession->ReadHoleImage(m_block.data(), ROUND_IMAGE_BUFFER, &size) != 1)
+    if (!theCourseSession || theCourseSession->ReadHoleImage(m_block.data(), GOLF_HOLE_BLOCK_SIZE, &size) != 1)
         size = 0;
     if (size > 0 && m_image->Load(m_block.data(), size) != 1) m_image->Clear();
     m_canvas.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0);
@@ -325,7 +329,7 @@ void CRoundScreen::ReloadHoleImage() {
     std::lock_guard<std::mutex> lock(m_viewLock);
     if (!m_image) return;
     uint32_t size = 0;
-    if (!theCourseSession || theCourseSession->ReadHoleImage(m_block.data(), ROUND_IMAGE_BUFFER, &size) != 1)
+    if (!theCourseSession || theCourseSession->ReadHoleImage(m_block.data(), GOLF_HOLE_BLOCK_SIZE, &size) != 1)
         size = 0;
     m_image->Clear();
     if (size > 0 && m_image->Load(m_block.data(), size) != 1) m_image->Clear();
@@ -816,7 +820,7 @@ void CRoundScreen::OnPenUp(const UiEvent& event) {
 
 void CRoundScreen::OpenLiveMap(int32_t x, int32_t y) {
     int32_t barW = 0, barH = 0;
-    PictureSize(ROUND_PIC_BOTTOM_BAR, &barW, &barH);
+    PictureSize(GOLF_PIC_VIEW_BAR, &barW, &barH);
     if (y < 1 || y >= m_height - barH || !theRoundChildMakers.liveMap) return;
     RoundLiveMapArgs args;
     args.courseIndex = m_courseIndex;
@@ -897,23 +901,23 @@ void CRoundScreen::ShowGreenDistances() {
         const double lat = m_position.Lat(), lon = m_position.Lon();
         m_centreDistance = distanceInUnit(lat, lon, m_greenCentre.Lat(), m_greenCentre.Lon());
         m_edgeDistance = distanceInUnit(lat, lon, m_greenEdge.Lat(), m_greenEdge.Lon());
-        m_greenDisplay->SetNumbers(GOLF_NUMBERS_TWO, static_cast<int32_t>(m_edgeDistance), ROUND_PIC_EDGE_DIGIT,
-                                   static_cast<int32_t>(m_centreDistance), ROUND_PIC_DIGIT, -1);
+        m_greenDisplay->SetNumbers(GOLF_NUMBERS_TWO, static_cast<int32_t>(m_edgeDistance), GOLF_PIC_HOLE_DIGIT,
+                                   static_cast<int32_t>(m_centreDistance), GOLF_PIC_VIEW_DIGIT, -1);
         m_shotDistance = distanceInUnit(m_lastShot.Lat(), m_lastShot.Lon(), lat, lon);
-        m_shotDisplay->SetNumbers(GOLF_NUMBERS_CENTRED, static_cast<int32_t>(m_shotDistance), ROUND_PIC_DIGIT, -1,
+        m_shotDisplay->SetNumbers(GOLF_NUMBERS_CENTRED, static_cast<int32_t>(m_shotDistance), GOLF_PIC_VIEW_DIGIT, -1,
                                   -1, -1);
         if (m_shotCount > 0) m_shotDisplay->Show();
         if (m_measuring) {
             m_measureDistance = distanceInUnit(m_measureStart.Lat(), m_measureStart.Lon(), lat, lon);
             m_measureDisplay->SetNumbers(GOLF_NUMBERS_CENTRED, static_cast<int32_t>(m_measureDistance),
-                                         ROUND_PIC_DIGIT, -1, -1, -1);
+                                         GOLF_PIC_VIEW_DIGIT, -1, -1, -1);
             m_measureDisplay->Show();
         }
         return;
     }
     m_shotDisplay->Hide();
     m_measureDisplay->Hide();
-    m_greenDisplay->SetNumbers(GOLF_NUMBERS_TWO, -1, ROUND_PIC_EDGE_DIGIT, -1, ROUND_PIC_DIGIT, -1);
+    m_greenDisplay->SetNumbers(GOLF_NUMBERS_TWO, -1, GOLF_PIC_HOLE_DIGIT, -1, GOLF_PIC_VIEW_DIGIT, -1);
 }
 
 void CRoundScreen::SetView() {
@@ -953,15 +957,12 @@ void CRoundScreen::SetView() {
 RoundPixel CRoundScreen::PixelOf(double latitude, double longitude) const {
     RoundPixel pixel;
     const CHole* hole = CurrentHole();
-    if (!hole || !m_image) return pixel;
+    if (!hole || !m_image || !std::isfinite(latitude) || !std::isfinite(longitude)) return pixel;
     double u = 0, v = 0, wx = 0, wy = 0, sx = 0, sy = 0;
     hole->GeoToFrame(latitude, longitude, &u, &v);
     m_image->UnitToWorld(u, v, &wx, &wy);
     m_image->WorldToScreen(wx, wy, &sx, &sy);
-    if (!std::isfinite(sx) || !std::isfinite(sy)) return pixel;
-    pixel.x = clampPixel(sx, m_width);
-    pixel.y = clampPixel(sy, m_height);
-    pixel.ok = true;
+    pixel.ok = golfScreenPointToPixel(sx, sy, &pixel.x, &pixel.y);
     return pixel;
 }
 
@@ -983,6 +984,19 @@ int32_t CRoundScreen::RingSpacing(double distance, bool wholeHole) {
     if (distance >= 80) return 20;
     if (distance >= 10) return 10;
     return 0;
+}
+
+std::vector<int32_t> CRoundScreen::RingRadii(double distance, double pixels, bool wholeHole) {
+    std::vector<int32_t> radii;
+    const int32_t spacing = RingSpacing(distance, wholeHole);
+    if (spacing == 0 || !(distance > 0) || !std::isfinite(pixels)) return radii;
+    const int32_t n = static_cast<int32_t>(std::min(distance / spacing, 1000.0));
+    if (n == 0) return radii;
+    for (int32_t i = 1; i <= n + 4; ++i) {
+        const double radius = static_cast<double>(i) * spacing / distance * pixels;
+        radii.push_back(static_cast<int32_t>(std::min(radius, kPixelLimit)));
+    }
+    return radii;
 }
 
 void CRoundScreen::DrawDirectionArrow() {
@@ -1025,16 +1039,14 @@ void CRoundScreen::DrawDistanceRings() {
     if (!from.ok || !to.ok) return;
     const double d = TargetDistance();
     const int32_t spacing = RingSpacing(d, theRoundView == 1);
-    if (spacing == 0 || !(d > 0)) return;
-    const int32_t n = static_cast<int32_t>(d / spacing);
-    if (n == 0) return;
     const double pixels = std::hypot(static_cast<double>(to.x - from.x), static_cast<double>(to.y - from.y));
+    const std::vector<int32_t> radii = RingRadii(d, pixels, theRoundView == 1);
     int32_t digitW = 0, digitH = 0;
-    PictureSize(ROUND_PIC_RING_DIGIT, &digitW, &digitH);
+    PictureSize(GOLF_PIC_SHOT_DIGIT, &digitW, &digitH);
     SetColor(kRingColour);
-    for (int32_t i = 1; i <= n + 4; ++i) {
-        const double scaled = static_cast<double>(i) * spacing / d * pixels;
-        const int32_t radius = static_cast<int32_t>(std::min(scaled, kPixelLimit));
+    for (size_t k = 0; k < radii.size(); ++k) {
+        const int32_t i = static_cast<int32_t>(k) + 1;
+        const int32_t radius = radii[k];
         DrawCircle(from.x, from.y, radius);
         const int32_t value = i * spacing;
         if (i % 2 != 0 || value >= kRingLabelLimit) continue;
@@ -1047,9 +1059,9 @@ void CRoundScreen::DrawDistanceRings() {
         const int32_t degrees = static_cast<int32_t>(std::acos(std::clamp(ratio, -1.0, 1.0)) * 180.0 / M_PI);
         const int32_t y = from.y - static_cast<int32_t>(radius * geoSinDeg(degrees)) - digitH / 2;
         const int32_t hundreds = value / 100, tens = value / 10 % 10;
-        if (hundreds != 0) DrawImageBlended(x0 - 2 * digitW, y, theMenu4444Images, ROUND_PIC_RING_DIGIT + hundreds);
-        DrawImageBlended(x0 - digitW, y, theMenu4444Images, ROUND_PIC_RING_DIGIT + tens);
-        DrawImageBlended(x0, y, theMenu4444Images, ROUND_PIC_RING_DIGIT);
+        if (hundreds != 0) DrawImageBlended(x0 - 2 * digitW, y, theMenu4444Images, GOLF_PIC_SHOT_DIGIT + hundreds);
+        DrawImageBlended(x0 - digitW, y, theMenu4444Images, GOLF_PIC_SHOT_DIGIT + tens);
+        DrawImageBlended(x0, y, theMenu4444Images, GOLF_PIC_SHOT_DIGIT);
     }
 }
 
@@ -1058,7 +1070,7 @@ void CRoundScreen::DrawPositionMarker() {
     CLatLon position = m_position;
     if (m_shotCount > 0 && m_hole >= 1 && m_hole <= SCC_HOLES) {
         const ShotEntry& last = Block().shots[m_hole - 1][m_shotCount - 1];
-        if (position.Lat() > 1.0 && position.Lon() > 1.0 && last.latitude > 1.0 && last.longitude > 1.0 &&
+        if (isPlace(position.Lat(), position.Lon()) && slotRecorded(last) &&
             distanceInUnit(position.Lat(), position.Lon(), last.latitude, last.longitude) < kSnapToShot)
             position.Set(last.latitude, last.longitude);
     }
@@ -1073,7 +1085,7 @@ void CRoundScreen::DrawShotMarkers() {
     const CHole* hole = CurrentHole();
     if (!hole || m_hole < 1 || m_hole > SCC_HOLES) return;
     int32_t w = 0, h = 0;
-    PictureSize(ROUND_PIC_SHOT, &w, &h);
+    PictureSize(GOLF_PIC_SHOT_MARK, &w, &h);
     const ShotEntry* shots = Block().shots[m_hole - 1];
     for (int32_t k = 0; k < SCC_SHOTS_PER_HOLE; ++k) {
         if (!slotRecorded(shots[k])) continue;
@@ -1081,7 +1093,7 @@ void CRoundScreen::DrawShotMarkers() {
         hole->GeoToFrame(shots[k].latitude, shots[k].longitude, &u, &v);
         if (!(u >= -0.5 && u <= 1.5 && v >= 0.0 && v <= 2.0)) continue;
         const RoundPixel at = PixelOf(shots[k].latitude, shots[k].longitude);
-        if (at.ok) DrawImageBlended(at.x - w / 2, at.y - h, theMenu4444Images, ROUND_PIC_SHOT);
+        if (at.ok) DrawImageBlended(at.x - w / 2, at.y - h, theMenu4444Images, GOLF_PIC_SHOT_MARK);
     }
 }
 
@@ -1091,8 +1103,8 @@ void CRoundScreen::DrawGreenFlag() {
     const RoundPixel at = PixelOf(target.Lat(), target.Lon());
     if (!at.ok) return;
     int32_t w = 0, h = 0;
-    PictureSize(ROUND_PIC_FLAG, &w, &h);
-    DrawImageBlended(at.x, at.y - h, theMenu4444Images, ROUND_PIC_FLAG);
+    PictureSize(GOLF_PIC_FLAG, &w, &h);
+    DrawImageBlended(at.x, at.y - h, theMenu4444Images, GOLF_PIC_FLAG);
 }
 
 void CRoundScreen::DrawOverlays() {
@@ -1125,8 +1137,8 @@ void CRoundScreen::Paint(const UiEvent& event) {
     m_measureDisplay->Draw();
     DrawMenu();
     int32_t barW = 0, barH = 0;
-    PictureSize(ROUND_PIC_BOTTOM_BAR, &barW, &barH);
-    DrawImageBlended(0, m_height - barH, theMenu4444Images, ROUND_PIC_BOTTOM_BAR);
+    PictureSize(GOLF_PIC_VIEW_BAR, &barW, &barH);
+    DrawImageBlended(0, m_height - barH, theMenu4444Images, GOLF_PIC_VIEW_BAR);
     SetRightTitlePictures();
     DrawTitleButtons();
     if (m_blocksWrapped) {
@@ -1135,7 +1147,7 @@ void CRoundScreen::Paint(const UiEvent& event) {
         return;
     }
     if (!theTouchLock.load() || !m_holdsLockDisplay) return;
-    DrawImageBlended(m_width - 40, 0, theMenu4444Images, ROUND_PIC_LOCK_MARK);
+    DrawImageBlended(m_width - 40, 0, theMenu4444Images, GOLF_PIC_SMALL_LOCK);
     if (!m_lockNotice) return;
     if (m_lockTicks > 3) {
         m_lockNotice = false;
@@ -1143,6 +1155,6 @@ void CRoundScreen::Paint(const UiEvent& event) {
         return;
     }
     int32_t noteW = 0, noteH = 0;
-    PictureSize(ROUND_PIC_LOCK_NOTICE, &noteW, &noteH);
-    DrawImageBlended((m_width - noteW) / 2, (m_height - barH - noteH) / 2, theMenu4444Images, ROUND_PIC_LOCK_NOTICE);
+    PictureSize(GOLF_PIC_BIG_LOCK, &noteW, &noteH);
+    DrawImageBlended((m_width - noteW) / 2, (m_height - barH - noteH) / 2, theMenu4444Images, GOLF_PIC_BIG_LOCK);
 }

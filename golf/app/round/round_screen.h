@@ -22,6 +22,8 @@
 #include "common/platform/gps_receiver.h"
 #include "common/platform/platform.h"
 #include "golf/app/records/score_card_format.h"
+#include "golf/app/root/golf_root_screen.h"
+#include "golf/app/views/hole_view_core.h"
 #include "golf/app/widgets/golf_button.h"
 #include "golf/app/widgets/golf_screen.h"
 #include "golf/course/course_object.h"
@@ -37,27 +39,14 @@ extern int32_t theRoundChosenGreen;  // 0 or 1
 // 1 while a round screen exists; the status bar's "round in play".
 extern std::atomic<int32_t> theRoundInPlay;
 
-// The largest hole image block the screen reads.
-constexpr uint32_t ROUND_IMAGE_BUFFER = 102400;
-
-// MENU4444 pictures of the round screen.
+// MENU4444 pictures of the round screen beside those of every hole view
+// (hole_view_core.h) and the touch lock's (golf_root_screen.h).
 enum : int32_t {
-    ROUND_PIC_AIMED = 3,  // 4 pressed: the right title button in the aimed view
-    ROUND_PIC_MENU = 9,   // 10 pressed: the left title button
-    ROUND_PIC_WHOLE = 15,  // 16 pressed: the right title button in the whole-hole view
+    ROUND_PIC_AIMED = 3,        // 4 pressed: the right title button in the aimed view
+    ROUND_PIC_WHOLE = 15,       // 16 pressed: the right title button in the whole-hole view
     ROUND_PIC_MENU_ITEM = 110,  // + 2i, + 2i + 1 pressed
-    ROUND_PIC_BOTTOM_BAR = 128,
-    ROUND_PIC_RING_DIGIT = 130,  // + digit
     ROUND_PIC_POSITION = 140,
-    ROUND_PIC_DIGIT = 142,       // the displays' digits
-    ROUND_PIC_EDGE_DIGIT = 153,  // the green edge's digits
-    ROUND_PIC_SHOT_DISPLAY = 164,
-    ROUND_PIC_FLAG = 165,
     ROUND_PIC_MEASURE_DISPLAY = 166,
-    ROUND_PIC_SHOT = 167,
-    ROUND_PIC_GREEN_DISPLAY = 169,
-    ROUND_PIC_LOCK_NOTICE = 193,
-    ROUND_PIC_LOCK_MARK = 194,
 };
 
 // Texts of string group 3.
@@ -126,6 +115,8 @@ public:
     void RecordShotAtTap(int32_t x, int32_t y);
     void OnCompassMsg(const UiEvent& event);
     void OnGpsMsg(const UiEvent&) { UpdatePosition(); }
+    // The GPS worker's hand-over of a fix (whole, under its lock).
+    void TakeFix(const GpsFix& fix);
     void OnSecond(const UiEvent& event);
     int32_t OnMenuButton(int32_t down, int32_t x, int32_t y);
     int32_t OnTitleButton();
@@ -154,6 +145,9 @@ public:
     static int32_t ArrowAngle(double fromLat, double fromLon, double toLat, double toLon, int32_t heading);
     // The rings' spacing for a distance (0: no rings).
     static int32_t RingSpacing(double distance, bool wholeHole);
+    // The rings' radii for a distance to the target that lies `pixels`
+    // away on the screen; none below the first spacing.
+    static std::vector<int32_t> RingRadii(double distance, double pixels, bool wholeHole);
 
     static uint32_t GpsPollThread(void* self);
     static uint32_t CompassThread(void* self);
