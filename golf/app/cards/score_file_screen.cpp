@@ -23,7 +23,6 @@ int writeWithCourseFile(const char* root, const ScoreExportHeader& header, const
     return file.WriteScoreFile(root, header, shots, shotCount);
 }
 
-bool recorded(const ShotEntry& shot) { return shot.latitude >= 1.0 && shot.longitude >= 1.0; }
 }  // namespace
 
 GolfScoreWriter theGolfScoreWriter = writeWithCourseFile;
@@ -50,7 +49,7 @@ void golfBuildScoreExport(const RoundRecord& record, const CGolfClub& club, int3
         for (int32_t h = 0; h < SCC_HOLES; ++h)
             for (int32_t s = 0; s < SCC_SHOTS_PER_HOLE; ++s) {
                 const ShotEntry& entry = block.shots[h][s];
-                if (!recorded(entry)) continue;
+                if (!sccShotRecorded(entry)) continue;
                 ScoreExportShot shot{};
                 crsEncipherShotPos(entry.latitude, entry.longitude, shot.latitude, shot.longitude);
                 shot.clubId = record.gcid;

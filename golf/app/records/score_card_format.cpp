@@ -1,5 +1,7 @@
 #include "golf/app/records/score_card_format.h"
 
+#include <cmath>
+
 #include <cstring>
 
 #include "common/platform/platform.h"
@@ -96,4 +98,9 @@ bool sccRecordInRange(const RoundRecord& r) {
     for (const RoundCourseBlock& b : r.blocks)
         if (b.courseIndex > SCC_MAX_COURSE_INDEX || b.lastHole > SCC_HOLES) return false;
     return true;
+}
+
+bool sccIsPlace(double latitude, double longitude) {
+    return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90.0 &&
+           std::fabs(longitude) <= 180.0 && (latitude != 0.0 || longitude != 0.0);
 }

@@ -64,6 +64,12 @@ struct RoundRecord {
 void sccClearRecord(RoundRecord* record);
 // The nine header bytes.
 void sccPackHeader(uint8_t out[SCC_HEADER_SIZE]);
+// A stored position is a place when it is finite and on the globe; 0/0 is
+// an unset slot. Courses lie on every side of the zero lines, so a sign or a
+// small value says nothing about whether a shot was recorded.
+bool sccIsPlace(double latitude, double longitude);
+inline bool sccShotRecorded(const ShotEntry& shot) { return sccIsPlace(shot.latitude, shot.longitude); }
+
 bool sccHeaderValid(const uint8_t header[SCC_HEADER_SIZE]);
 // The body, then its CRC and the end mark (SCC_BODY_SIZE + 8 bytes).
 void sccPackBody(const RoundRecord& record, uint8_t* out);

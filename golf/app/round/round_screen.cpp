@@ -49,13 +49,6 @@ constexpr int32_t kDisplayMargin = 5;
 constexpr int32_t kBoxOffsetY = 20, kBoxGap = 20;
 constexpr int32_t kSaveMode = 2;  // any mode but reading starts a save
 
-// An unset slot is 0/0. Positions west or south of the zero lines are shots
-// too: the courses are not all in the north-east quarter of the globe.
-bool isPlace(double latitude, double longitude) {
-    return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90.0 &&
-           std::fabs(longitude) <= 180.0 && (latitude != 0.0 || longitude != 0.0);
-}
-bool slotRecorded(const ShotEntry& shot) { return isPlace(shot.latitude, shot.longitude); }
 
 bool autoHoleChange() { return theGolfSettings && theGolfSettings->options_.autoHoleChange == 0; }
 bool unitYards() { return !theGolfSettings || theGolfSettings->options_.distanceUnit == 0; }
@@ -437,7 +430,7 @@ void CRoundScreen::RecordHole() {
     if (m_hole >= 1 && m_hole <= SCC_HOLES) {
         const ShotEntry* shots = block.shots[m_hole - 1];
         for (int k = 0; k < SCC_SHOTS_PER_HOLE && m_shotCount < SCC_SHOTS_PER_HOLE; ++k) {
-            if (!slotRecorded(shots[k])) continue;
+            if (!sccShotRecorded(shots[k])) continue;
             m_lastShot.Set(shots[k].latitude, shots[k].longitude);
             ++m_shotCount;
         }
@@ -1070,7 +1063,7 @@ void CRoundScreen::DrawPositionMarker() {
     CLatLon position = m_position;
     if (m_shotCount > 0 && m_hole >= 1 && m_hole <= SCC_HOLES) {
         const ShotEntry& last = Block().shots[m_hole - 1][m_shotCount - 1];
-        if (isPlace(position.Lat(), position.Lon()) && slotRecorded(last) &&
+        if (sccIsPlace(position.Lat(), position.Lon()) && sccShotRecorded(last) &&
             distanceInUnit(position.Lat(), position.Lon(), last.latitude, last.longitude) < kSnapToShot)
             position.Set(last.latitude, last.longitude);
     }
@@ -1088,7 +1081,7 @@ void CRoundScreen::DrawShotMarkers() {
     PictureSize(GOLF_PIC_SHOT_MARK, &w, &h);
     const ShotEntry* shots = Block().shots[m_hole - 1];
     for (int32_t k = 0; k < SCC_SHOTS_PER_HOLE; ++k) {
-        if (!slotRecorded(shots[k])) continue;
+        if (!sccShotRecorded(shots[k])) continue;
         double u = 0, v = 0;
         hole->GeoToFrame(shots[k].latitude, shots[k].longitude, &u, &v);
         if (!(u >= -0.5 && u <= 1.5 && v >= 0.0 && v <= 2.0)) continue;

@@ -2,6 +2,7 @@
 
 #include "common/ui/window/ui_api.h"
 #include "golf/app/golf_globals.h"
+#include "golf/app/records/score_card_format.h"
 #include "golf/app/root/golf_root_screen.h"
 #include "golf/app/root/golf_status_bar.h"
 #include "golf/app/views/hole_view_buttons.h"
@@ -108,7 +109,7 @@ void CHoleLiveMapScreen::UpdateDistances(int32_t, int32_t y) {
         m_centre.Clear();
         return;
     }
-    if (m_player.Lat() >= 1.0 && m_player.Lon() >= 1.0) m_playerDistance = golfDistanceBetween(m_player, m_centre);
+    if (sccIsPlace(m_player.Lat(), m_player.Lon())) m_playerDistance = golfDistanceBetween(m_player, m_centre);
     const CLatLon green = m_view.GreenCentre(), edge = m_view.GreenEdge();
     if (green.IsSet()) m_centreDistance = golfDistanceBetween(m_centre, green);
     if (edge.IsSet()) m_edgeDistance = golfDistanceBetween(m_centre, edge);

@@ -74,7 +74,7 @@ int32_t CShotMapScreen::CollectShots(ShotMapPoint out[SCC_SHOTS_PER_HOLE]) const
     int32_t count = 0;
     for (const ShotEntry& shot : m_record->blocks[m_block].shots[hole - 1]) {
         // Unset entries are 0/0; comparisons also leave out NaN.
-        if (!(shot.latitude >= 1.0 && shot.longitude >= 1.0)) continue;
+        if (!sccShotRecorded(shot)) continue;
         ShotMapPoint& p = out[count];
         if (!m_view.PositionToPixel(shot.latitude, shot.longitude, &p.x, &p.y)) continue;
         p.position.Set(shot.latitude, shot.longitude);

@@ -74,8 +74,8 @@ TEST_F(LiveMapTest, DistancesFromTheTappedPoint) {
     EXPECT_EQ(s->CentreDistance(), before);
     close(s);
 
-    // A player below 1.0 has no distance.
-    s = open(1, 120, 150, CLatLon(0.5, 139.5));
+    // A player at 0/0 has no place: no distance.
+    s = open(1, 120, 150, CLatLon(0.0, 0.0));
     EXPECT_EQ(s->PlayerDistance(), 0);
     close(s);
 }

@@ -66,9 +66,10 @@ TEST_F(ShotMapTest, ShotsMarkersLineAndDistances) {
     screen->Destroy();
     pump();
 
-    // Shots below 1.0 are skipped; the distance joins the shots around them.
-    rawShot(0, 1, 1, 0.5, 139.5);
-    rawShot(0, 1, 2, 35.5, 0.0);
+    // Unset slots (0/0) and places off the globe are skipped; the distance
+    // joins the shots around them.
+    rawShot(0, 1, 1, 0.0, 0.0);
+    rawShot(0, 1, 2, 95.0, 139.5);
     shot(0, 1, 3, 180, 50);
     screen = open();
     ShotMapPoint shots[SCC_SHOTS_PER_HOLE];
