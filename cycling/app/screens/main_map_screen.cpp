@@ -150,10 +150,15 @@ CMainMapScreen::CMainMapScreen(CSurface* surface, MapPoint start)
         auto* style = new (std::nothrow) CSchemedMapStyle();
         auto* renderer = new (std::nothrow) CMapRenderer();
         if (style && renderer && style->Load(surface) == 0) {
-            style->SetScheme(theNavState ? static_cast<int32_t>(theNavState->modeWord) : MAP_SCHEME_DAY);
+            const uint8_t scheme = theNavState && theNavState->schemeWord == MAP_SCHEME_NIGHT ? MAP_SCHEME_NIGHT
+                                                                                             : MAP_SCHEME_DAY;
+            style->SetScheme(scheme);
             if (renderer->Start(static_cast<uint32_t>(theMapImageWidth), static_cast<uint32_t>(theMapImageHeight),
                                 kPixelFactor, kPixelFactor, kDrawerLimit, kDrawerLimit, style,
                                 theMapBlockCache) == 0) {
+                // Each render switches the style to the request's scheme,
+                // which would otherwise undo the one set here at once.
+                renderer->SetScheme(scheme);
                 theMapRenderer = renderer;
                 m_ownsRenderer = true;
             } else {
@@ -668,7 +673,10 @@ bool CMainMapScreen::DispatchPen(int32_t isPress, int32_t x, int32_t y) {
         if (click) RefreshHeading();
         return true;
     }
-    if (hasDestination() && OfferButton(m_detail, isPress, x, y)) return true;  // the detail screen comes later
+    if (hasDestination() && OfferButton(m_detail, isPress, x, y)) {
+        if (click && m_detail->clicked) OpenDestinationDetail();
+        return true;
+    }
     if (hasDestination() && OfferButton(m_clearDestination, isPress, x, y)) {
         if (click && m_clearDestination->clicked) AskClearDestination();
         return true;
@@ -736,6 +744,19 @@ void CMainMapScreen::OpenTopMenu() {
                             nullptr);
 }
 
+void CMainMapScreen::OpenDestinationDetail() {
+    if (!openDestinationDetail) return;
+    Hide();
+    CWidget* detail = openDestinationDetail();
+    cycAddOpenScreen(1);
+    if (!detail) {
+        ReturnToMap(nullptr);
+        return;
+    }
+    detail->Show();
+    detail->AddMessageHandler(UI_MSG_DESTROY, this, whileMapLives<&CMainMapScreen::OnDetailClosed>, nullptr);
+}
+
 void CMainMapScreen::AskClearDestination() {
     Hide();
     auto* box = new (std::nothrow) CMessageBox(theCommonImages, kClearQuestionPicture, CYC_BOX_TWO_BUTTONS, 0, 1);
@@ -796,6 +817,8 @@ void CMainMapScreen::ReturnToMap(CWidget* child) {
 }
 
 void CMainMapScreen::OnChildClosed(const UiEvent&) { ReturnToMap(nullptr); }
+
+void CMainMapScreen::OnDetailClosed(const UiEvent&) { ReturnToMap(nullptr); }
 
 void CMainMapScreen::OnBrowseClosed(const UiEvent&, void*) {
     if (theScreenStack.closingAll) {

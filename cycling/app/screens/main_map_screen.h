@@ -70,10 +70,14 @@ public:
     void OnBrowseClosed(const UiEvent& event, void* browse);
     void OnClearDestinationAnswer(const UiEvent& event, void* box);
     void OnLowBatteryClosed(const UiEvent& event);
+    // The destination's own detail screen has no delete step, so it never
+    // asks for the destination to be cleared: back to the map.
+    void OnDetailClosed(const UiEvent& event);
 
     void OpenBrowse();
     void OpenGpsStatus();
     void OpenTopMenu();
+    void OpenDestinationDetail();
     void AskClearDestination();
 
     // What the shell above this screen provides; until it does, the
@@ -81,6 +85,9 @@ public:
     const int32_t* hasDevice = &kNoFlag;
     const int32_t* dataScreenActive = &kNoFlag;
     CWidget* (*openTopMenu)() = nullptr;
+    // The point screen of the destination memo (the search screens lie
+    // above this layer); the detail button is inert without it.
+    CWidget* (*openDestinationDetail)() = nullptr;
 
     int32_t SpeedAlarmTimer() const { return m_speedAlarmTimer; }
     int32_t HoldOffTimer() const { return m_holdOffTimer; }

@@ -10,6 +10,7 @@
 #include "cycling/app/records/cyc_records.h"
 #include "cycling/app/records/cyc_settings.h"
 #include "cycling/app/screens/message_box.h"
+#include "cycling/app/search/point_detail.h"
 #include "cycling/app/values/data_cell.h"
 #include "cycling/app/values/trip_values.h"
 #include "host/host_clock.h"
@@ -378,6 +379,45 @@ TEST_F(MainMapUpdates, ClearDestinationAsksAndClearsOnlyOnYes) {
         }
         EXPECT_EQ(clear->visible, answer ? 0 : 1) << "the buttons follow the destination";
     }
+}
+
+TEST_F(MainMapUpdates, DetailButtonShowsTheDestinationAndBackReturnsToTheMap) {
+    memos.destinationSet = 1;
+    memos.destination.position = {MAP_TOWN_CENTRE.x + 500, MAP_TOWN_CENTRE.y};
+    memos.destination.Set(u"Harbour", 7, 0);
+    make();
+    map->openDestinationDetail = []() -> CWidget* {
+        return new CPointDetailScreen(nullptr, nullptr, CYC_POINT_DESTINATION, nullptr, 0, nullptr, 0, 0);
+    };
+    ASSERT_TRUE(map->DetailButton() && map->DetailButton()->visible);
+    centreTap(map->DetailButton());
+    ASSERT_EQ(uiGetScreenCount(), 1);
+    auto* detail = dynamic_cast<CPointDetailScreen*>(theScreenStack.screens[0]);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->Kind(), CYC_POINT_DESTINATION);
+    EXPECT_EQ(detail->Point().x, MAP_TOWN_CENTRE.x + 500);
+    EXPECT_FALSE(map->IsVisible());
+    EXPECT_EQ(cycOpenScreenCount(), 1);
+    centreTap(detail->GetBackButton());
+    EXPECT_EQ(uiGetScreenCount(), 0);
+    EXPECT_TRUE(map->IsVisible());
+    EXPECT_EQ(cycOpenScreenCount(), 0);
+    EXPECT_EQ(memos.destinationSet, 1);
+}
+
+TEST_F(MainMapUpdates, OwnRendererKeepsTheSchemeOfTheNavigationRecord) {
+    CMapRenderer* shared = theMapRenderer;
+    theMapRenderer = nullptr;
+    nav.schemeWord = MAP_SCHEME_NIGHT;
+    make();
+    ASSERT_NE(theMapRenderer, nullptr);
+    ASSERT_NE(theMapRenderer, shared);
+    ASSERT_NE(theMapRenderer->GetFrontFrame(), nullptr) << "a first frame was drawn";
+    EXPECT_EQ(theMapRenderer->Style()->GetScheme(), MAP_SCHEME_NIGHT);
+    map->Destroy();
+    pump();
+    EXPECT_EQ(theMapRenderer, nullptr) << "the map deletes the renderer it made";
+    theMapRenderer = shared;
 }
 
 }  // namespace
