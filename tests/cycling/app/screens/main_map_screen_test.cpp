@@ -235,16 +235,25 @@ protected:
         while (theMapRenderer && theMapRenderer->IsBusy()) platSleep(1);
         pump();
     }
+    // Until no render runs or waits: a shown frame may ask for the next.
+    void settleAll() {
+        for (int i = 0; i < 20; ++i) {
+            settle();
+            if (!theMapRenderer->IsBusy() && !theMapRenderer->HasWaitingFrame()) break;
+        }
+        pump();
+    }
     static void battery(int level, int power) {
         hostSetDeviceState("BVL1.level", std::to_string(level).c_str());
         hostSetDeviceState("BVL1.status", std::to_string(power).c_str());
     }
     // One update at `second` of the ride, `metres` east of the town centre.
-    void update(int second, double metres = 0) {
+    void update(int second, double metres = 0, int32_t speed = 20000, int32_t course = 0) {
         double lon = 0, lat = 0;
         mapPointToDegrees(MAP_TOWN_CENTRE, &lon, &lat);
         positioner.next = PositionFix{};
-        positioner.next.fix = logFix(1600000000 + second, lon + metres / 91000.0, lat);
+        positioner.next.fix = logFix(1600000000 + second, lon + metres / 91000.0, lat, 100, 50.0, speed);
+        positioner.next.fix.course = course;
         positioner.next.state = MAP_POS_ON_ROAD;
         MapPoint at{};
         mapDegreesToPoint(positioner.next.fix.longitude, lat, &at);
@@ -418,6 +427,30 @@ TEST_F(MainMapUpdates, OwnRendererKeepsTheSchemeOfTheNavigationRecord) {
     pump();
     EXPECT_EQ(theMapRenderer, nullptr) << "the map deletes the renderer it made";
     theMapRenderer = shared;
+}
+
+// ---- Pictures -----------------------------------------------------------------------------
+
+TEST_F(MainMapUpdates, Pictures) {
+    for (DisplayConfig& display : settings.display) {
+        display.mapLayout = 2;
+        display.mapKinds[0] = CYC_VALUE_SPEED;
+        display.mapKinds[1] = CYC_VALUE_CLOCK;
+    }
+    settings.headingUp = 0;
+    make();
+    update(0, 0, 18500, 90);
+    settleAll();
+    EXPECT_EQ(theMapAngle, 0);
+    expectGolden("cycling_main_map_north_up.png");
+
+    // Heading up: the course of a fast fix turns the map.
+    settings.headingUp = 1;
+    update(1, 0, 18500, 90);
+    settleAll();
+    ASSERT_EQ(theMapAngle, 90);
+    ASSERT_EQ(theMapRenderer->GetFrontFrame()->angle, 90);
+    expectGolden("cycling_main_map_heading_up_90.png");
 }
 
 }  // namespace
