@@ -618,6 +618,11 @@ void CMainMapScreen::Paint(const UiEvent& event) {
     if (!hasDestination()) DrawAreaName();
     cycDrawNoticePanel(this);
     theFirstPaint = 0;
+    // Said once, for timing the start-up: from here the map is on the display.
+    if (frame && !m_firstFrameSaid) {
+        m_firstFrameSaid = true;
+        platDebugPrint("main map: first frame\n");
+    }
 }
 
 bool CMainMapScreen::OfferButton(CTextCell* item, int32_t isPress, int32_t x, int32_t y) {

@@ -123,6 +123,7 @@ private:
     CTextCell* m_clearDestination = nullptr;
     bool m_ownsRenderer = false;
     int32_t m_renderRequests = 0;
+    bool m_firstFrameSaid = false;
     ImageSetHandle* m_opened[6] = {};
 };
 

@@ -19,11 +19,13 @@
 #include <string>
 
 #include "cycling/app/cyc_shell.h"
+#include "cycling/app/logs/track_log_reader.h"
 #include "cycling/app/records/cyc_last_info.h"
 #include "host/host_clock.h"
 #include "host/host_png.h"
 #include "host/host_process.h"
 #include "tests/common/ui/golden.h"
+#include "tests/cycling/app/logs/log_test_support.h"
 #include "tests/support/test_support.h"
 #include "cycling/map/archive/map_archive.h"
 #include "cycling/map/archive/map_cache.h"
@@ -510,6 +512,26 @@ TEST_F(ShellRide, ReplayedRideMovesTheMapAndTheLongRightPressStopsAndExportsTheL
     size_t points = 0;
     for (size_t at = document.find("<trkpt"); at != std::string::npos; at = document.find("<trkpt", at + 1)) ++points;
     EXPECT_GE(points, 10u) << document.substr(0, 2000);
+}
+
+TEST_F(ShellRide, HandOverKeepsTheRunningLogsPointsOnDiskWithoutExportingIt) {
+    installGolf();
+    Run r = run("wait 5000\nkey L press 50\nwait 800\ntap 120 240\nwait 2000\n", replay());
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    for (int i = 0; i < 200 && !root.exists("golf-ran.txt"); ++i) hostSleep(10);
+    EXPECT_EQ(root.readFile("golf-ran.txt"), "RELOAD\n") << r.said;
+    EXPECT_EQ(powerOffs(), 0) << r.said;
+    EXPECT_TRUE(filesEndingIn(root.hostPath("sd card"), ".gpx").empty()) << "the log stays open, unexported";
+
+    const std::vector<std::string> logs = filesEndingIn(root.hostPath("sd card"), ".blg");
+    ASSERT_EQ(logs.size(), 1u) << r.said;
+    std::string device = logs[0].substr(root.path().size());
+    std::replace(device.begin(), device.end(), '/', '\\');
+    std::u16string path(device.begin(), device.end());
+    CTrackLogReader reader;
+    ASSERT_EQ(reader.Open(0, path.c_str(), 1), 1) << device;
+    const std::vector<DecodedPoint> points = logDecode(&reader);
+    EXPECT_GE(points.size(), 5u) << "the buffered points were written before the hand-over";
 }
 
 }  // namespace
