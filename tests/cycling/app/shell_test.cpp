@@ -534,4 +534,22 @@ TEST_F(ShellRide, HandOverKeepsTheRunningLogsPointsOnDiskWithoutExportingIt) {
     EXPECT_GE(points.size(), 5u) << "the buffered points were written before the hand-over";
 }
 
+TEST_F(ShellRide, KestrumStartsItOnTheMapAndTheLeftKeyOpensTheTopMenu) {
+    ASSERT_EQ(::symlink(TQ_TREVANO_S, root.hostPath("sd card/TREVANO.exe").c_str()), 0);
+    // Kestrum ends once it started the program, which inherits the script
+    // and the output: reading to the end waits for both.
+    std::string script = "wait 1500\nshot " + shot("map.png") + "\nkey L press 50\nwait 800\nshot " + shot("top.png") +
+                         "\n" + kLongRight;
+    std::ofstream(root.hostPath("input.txt")) << script;
+    const std::string cmd = "TQ_HEADLESS=1 TQ_POWER_NO_EXIT= TQ_SERIAL_COM2= TQ_ROOT='" + root.path() +
+                            "' TQ_INPUT='" + root.hostPath("input.txt") + "' '" TQ_KESTRUM "' 2>&1";
+    Run r = finish(popen(cmd.c_str(), "r"));
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    for (int i = 0; i < 6000 && powerOffs() == 0; ++i) hostSleep(10);
+    EXPECT_EQ(powerOffs(), 1) << r.said;
+    ASSERT_TRUE(root.exists("map.png")) << r.said;
+    EXPECT_GT(inkInRows(shot("map.png"), 120, 340), 10000) << "the map fills the screen";
+    expectGolden(shot("top.png"), "cycling_top_menu.png");
+}
+
 }  // namespace
