@@ -324,6 +324,22 @@ TEST_F(MainMapUpdates, LowBatteryWarnsAtFivePercentOnceAndAgainOnlyAfterTheHoldO
     EXPECT_EQ(cycOpenScreenCount(), 1);
 }
 
+TEST_F(MainMapUpdates, UnderAChildFixesAreStoredAndRecordedButNothingIsRendered) {
+    make();
+    ASSERT_EQ(cycStartRecording(), 0);
+    tap(20, 200);  // the browse screen over the map
+    ASSERT_EQ(cycOpenScreenCount(), 1);
+    const int32_t requests = map->RenderRequests();
+    for (int i = 0; i < 5; ++i) update(i, i * 400.0);
+    EXPECT_EQ(map->RenderRequests(), requests);
+    EXPECT_EQ(nav.position.fix.second, positioner.next.fix.second) << "the last fix is stored";
+    EXPECT_EQ(nav.current.x, positioner.next.x);
+    TrackSummary summary{};
+    ASSERT_NE(m_manager.Writer(), nullptr);
+    m_manager.Writer()->GetSummary(&summary);
+    EXPECT_GT(summary.tripDistance, 1000.0) << "the ride under the browse screen is in the log";
+}
+
 TEST_F(MainMapUpdates, FirstValidFixEnablesRecordingOnlyAboveTwoPercentFree) {
     uint64_t freeBytes = 0, total = 0;
     ASSERT_TRUE(hostDiskFreeSpace(u"\\sd card\\log", &freeBytes, &total, nullptr));
