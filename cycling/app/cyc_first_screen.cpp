@@ -7,10 +7,15 @@
 #include "cycling/app/cyc_shell.h"
 #include "cycling/app/cyc_startup.h"
 #include "cycling/app/screens/main_map_screen.h"
+#include "cycling/app/search/point_detail.h"
 
 namespace {
 
 CWidget* openTopMenu() { return new (std::nothrow) CTopMenuScreen(nullptr); }
+
+CWidget* openDestinationDetail() {
+    return new (std::nothrow) CPointDetailScreen(nullptr, nullptr, CYC_POINT_DESTINATION, nullptr, 0, nullptr, 0, 0);
+}
 
 }  // namespace
 
@@ -19,6 +24,7 @@ CWidget* cycCreateFirstScreen(CCanvas* canvas, MapPoint start) {
     screen->hasDevice = &theHasDevice;
     screen->dataScreenActive = &theDataScreenActive;
     screen->openTopMenu = openTopMenu;
+    screen->openDestinationDetail = openDestinationDetail;
     screen->Show();
     return screen;
 }

@@ -70,8 +70,7 @@ constexpr uint32_t kUsbStatusIdleB = 5;
 // ---- Paths ----------------------------------------------------------------------
 
 void copyWide(char16_t* out, const std::u16string& text) {
-    size_t n = std::min(text.size(), static_cast<size_t>(PLAT_MAX_PATH - 1));
-    std::memcpy(out, text.data(), n * sizeof(char16_t));
+    const size_t n = text.copy(out, PLAT_MAX_PATH - 1);
     out[n] = 0;
 }
 

@@ -139,10 +139,15 @@ CMainMapScreen::CMainMapScreen(CSurface* surface, MapPoint start)
         auto* style = new (std::nothrow) CSchemedMapStyle();
         auto* renderer = new (std::nothrow) CMapRenderer();
         if (style && renderer && style->Load(surface) == 0) {
-            style->SetScheme(theNavState ? static_cast<int32_t>(theNavState->modeWord) : MAP_SCHEME_DAY);
+            const uint8_t scheme = theNavState && theNavState->schemeWord == MAP_SCHEME_NIGHT ? MAP_SCHEME_NIGHT
+                                                                                             : MAP_SCHEME_DAY;
+            style->SetScheme(scheme);
             if (renderer->Start(static_cast<uint32_t>(theMapImageWidth), static_cast<uint32_t>(theMapImageHeight),
                                 kPixelFactor, kPixelFactor, kDrawerLimit, kDrawerLimit, style,
                                 theMapBlockCache) == 0) {
+                // Each render switches the style to the request's scheme,
+                // which would otherwise undo the one set here at once.
+                renderer->SetScheme(scheme);
                 theMapRenderer = renderer;
                 m_ownsRenderer = true;
             } else {
@@ -605,6 +610,11 @@ void CMainMapScreen::Paint(const UiEvent& event) {
     if (!hasDestination()) DrawAreaName();
     CNumScreen::DrawRecordPanel(this);
     theFirstPaint = 0;
+    // Said once, for timing the start-up: from here the map is on the display.
+    if (frame && !m_firstFrameSaid) {
+        m_firstFrameSaid = true;
+        platDebugPrint("main map: first frame\n");
+    }
 }
 
 bool CMainMapScreen::OfferButton(CTextCell* item, int32_t isPress, int32_t x, int32_t y) {
@@ -664,7 +674,10 @@ bool CMainMapScreen::DispatchPen(int32_t isPress, int32_t x, int32_t y) {
         if (click) RefreshHeading();
         return true;
     }
-    if (hasDestination() && OfferButton(m_detail, isPress, x, y)) return true;  // the detail screen comes later
+    if (hasDestination() && OfferButton(m_detail, isPress, x, y)) {
+        if (click && m_detail->clicked) OpenDestinationDetail();
+        return true;
+    }
     if (hasDestination() && OfferButton(m_clearDestination, isPress, x, y)) {
         if (click && m_clearDestination->clicked) AskClearDestination();
         return true;
@@ -730,6 +743,19 @@ void CMainMapScreen::OpenTopMenu() {
     menu->Show();
     menu->AddMessageHandler(UI_MSG_DESTROY, this, whileMapLives<&CMainMapScreen::OnChildClosed>,
                             nullptr);
+}
+
+void CMainMapScreen::OpenDestinationDetail() {
+    if (!openDestinationDetail) return;
+    Hide();
+    CWidget* detail = openDestinationDetail();
+    cycAddOpenScreen(1);
+    if (!detail) {
+        ReturnToMap(nullptr);
+        return;
+    }
+    detail->Show();
+    detail->AddMessageHandler(UI_MSG_DESTROY, this, whileMapLives<&CMainMapScreen::OnDetailClosed>, nullptr);
 }
 
 void CMainMapScreen::AskClearDestination() {
@@ -818,6 +844,8 @@ void CMainMapScreen::OpenNumScreen(int32_t counted) {
     screen->Show();
     screen->AddMessageHandler(UI_MSG_DESTROY, this, whileMapLives<&CMainMapScreen::OnNumScreenClosed>, nullptr);
 }
+
+void CMainMapScreen::OnDetailClosed(const UiEvent&) { ReturnToMap(nullptr); }
 
 void CMainMapScreen::OnBrowseClosed(const UiEvent&, void* browse) {
     if (static_cast<CMapBrowseScreen*>(browse)->dataScreenRequest && !theScreenStack.closingAll) {

@@ -68,6 +68,9 @@ public:
     void OnClearDestinationAnswer(const UiEvent& event, void* box);
     void OnLowBatteryClosed(const UiEvent& event);
     void OnNumScreenClosed(const UiEvent& event);
+    // The destination's own detail screen has no delete step, so it never
+    // asks for the destination to be cleared: back to the map.
+    void OnDetailClosed(const UiEvent& event);
 
     // Hides the map and opens the data screen, marking it shown for the
     // current mode; counted: the open-screen count rises (a reopening
@@ -76,6 +79,7 @@ public:
     void OpenBrowse();
     void OpenGpsStatus();
     void OpenTopMenu();
+    void OpenDestinationDetail();
     void AskClearDestination();
 
     // What the shell above this screen provides; until it does, the
@@ -83,6 +87,9 @@ public:
     const int32_t* hasDevice = &kNoFlag;
     const int32_t* dataScreenActive = &kNoFlag;
     CWidget* (*openTopMenu)() = nullptr;
+    // The point screen of the destination memo (the search screens lie
+    // above this layer); the detail button is inert without it.
+    CWidget* (*openDestinationDetail)() = nullptr;
 
     int32_t SpeedAlarmTimer() const { return m_speedAlarmTimer; }
     int32_t HoldOffTimer() const { return m_holdOffTimer; }
@@ -118,6 +125,7 @@ private:
     CTextCell* m_clearDestination = nullptr;
     bool m_ownsRenderer = false;
     int32_t m_renderRequests = 0;
+    bool m_firstFrameSaid = false;
     ImageSetHandle* m_opened[6] = {};
 };
 

@@ -124,7 +124,7 @@ struct NavState {
     uint32_t modeWord;
     PositionFix position;
     MapPoint current;  // where the map is centred; the positioner's start
-    uint32_t flags;
+    uint32_t schemeWord;  // the map's colour scheme (0 day, 1 night)
     uint32_t counters[2];
     int32_t selections[4];
 };

@@ -8,19 +8,28 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
 #include "cycling/app/cyc_shell.h"
+#include "cycling/app/logs/track_log_reader.h"
 #include "cycling/app/records/cyc_last_info.h"
 #include "host/host_clock.h"
 #include "host/host_png.h"
 #include "host/host_process.h"
 #include "tests/common/ui/golden.h"
+#include "tests/cycling/app/logs/log_test_support.h"
 #include "tests/support/test_support.h"
+#include "cycling/map/archive/map_archive.h"
+#include "cycling/map/archive/map_cache.h"
+#include "cycling/map/archive/map_tiles.h"
 #include "tools/cyc_records_writer.h"
 #include "tools/device_catalogue.h"
 #include "tools/device_data.h"
@@ -29,6 +38,7 @@
 #include "tools/map_section_writers.h"
 #include "tools/map_town.h"
 #include "tools/picture_painter.h"
+#include "tools/track_generator.h"
 
 namespace {
 
@@ -426,6 +436,147 @@ TEST_F(Shell, EmulatorReadsGpsOnCom7At9600AndCallsNoDevice) {
     EXPECT_EQ(calls.find("UFN1"), std::string::npos) << calls;
     EXPECT_EQ(calls.find("BAK1"), std::string::npos) << calls;
     EXPECT_EQ(calls.find("GPS1"), std::string::npos) << calls;
+}
+
+// Files below a folder of the root whose names end in `suffix`.
+std::vector<std::string> filesEndingIn(const std::string& folder, const std::string& suffix) {
+    std::vector<std::string> out;
+    if (!fs::exists(folder)) return out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().string();
+        if (entry.is_regular_file() && name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            out.push_back(name);
+    }
+    return out;
+}
+
+// A ride through the town's streets from its centre, written as the
+// receiver sends it, and a start there with automatic start in every mode.
+class ShellRide : public Shell {
+protected:
+    void SetUp() override {
+        install();
+        fs::create_directories(root.hostPath("sd card/log"));
+        const MapPosition savedOrigin = theMapOrigin;
+        CMapArchive archive;
+        ASSERT_EQ(archive.Open("\\sd card\\navimap.zfs"), 0);
+        mapSetOrigin(archive.Header()->originLon / 100000.0, archive.Header()->originLat / 100000.0);
+        CMapBlockCache cache;
+        CTileIndex index;
+        CJunctionTable junctions;
+        CLinkTable links;
+        ASSERT_EQ(cache.Init(&archive, 1u << 22, archive.SectionCount()), 0);
+        ASSERT_EQ(index.Open(&cache), 0);
+        ASSERT_EQ(junctions.Open(&cache, &index), 0);
+        ASSERT_EQ(links.Open(&cache, &index), 0);
+        std::vector<TrackLeg> legs;
+        std::string error;
+        ASSERT_TRUE(trackRouteFromNetwork(&junctions, &links, MAP_TOWN_CENTRE, 1500, 3, &legs, &error)) << error;
+        TrackOptions options;
+        options.kmh = 25;
+        options.maxSeconds = 200;
+        fixes = trackGenerate(legs, options);
+        ASSERT_GT(fixes.size(), 100u);
+        root.writeFile("ride.nmea", trackToNmea(fixes, true));
+
+        ToolBikeCfg cfg;
+        for (ToolSettingsMode& mode : cfg.settings.modes) mode.pauseLap[9] = 1;  // automatic start
+        ASSERT_TRUE(toolWriteBikeCfg(root.hostPath("sd card/bikecfg.ext"), cfg));
+        ToolLastInfo info;
+        double lon = 0, lat = 0;
+        mapPointToDegrees(MAP_TOWN_CENTRE, &lon, &lat);
+        for (ToolLastInfoMode& mode : info.modes) {
+            mode.longitude = static_cast<int32_t>(std::lround(lon * 1e6));
+            mode.latitude = static_cast<int32_t>(std::lround(lat * 1e6));
+        }
+        ASSERT_TRUE(toolWriteLastInfo(root.hostPath("sd card/lastinfo.lxt"), info));
+        mapSetOrigin(savedOrigin.lon, savedOrigin.lat);
+        m_origin = {archive.Header()->originLon / 100000.0, archive.Header()->originLat / 100000.0};
+    }
+    std::string replay() const { return "TQ_SERIAL_COM2_TREVANO_S='capture:" + root.hostPath("ride.nmea") + "'"; }
+    // The saved position of the current mode, as a map point.
+    MapPoint savedPosition() {
+        const MapPosition savedOrigin = theMapOrigin;
+        mapSetOrigin(m_origin.lon, m_origin.lat);
+        CLastInfo info;
+        EXPECT_EQ(info.Load("\\sd card\\lastinfo.lxt"), 1);
+        mapSetOrigin(savedOrigin.lon, savedOrigin.lat);
+        return info.position[info.mode % CYC_ACTIVITY_COUNT];
+    }
+    // Map units from p to the nearest point of the ride.
+    double distanceToRide(MapPoint p) const {
+        double best = 1e18;
+        for (const TrackFix& f : fixes)
+            best = std::min(best, std::hypot(double(f.truePosition.x - p.x), double(f.truePosition.y - p.y)));
+        return best;
+    }
+    std::vector<TrackFix> fixes;
+    MapPosition m_origin{};
+};
+
+TEST_F(ShellRide, ReplayedRideMovesTheMapAndTheLongRightPressStopsAndExportsTheLog) {
+    Run r = run("wait 3000\nshot " + shot("early.png") + "\nwait 6000\nshot " + shot("late.png") + "\n" +
+                    kLongRight,
+                replay());
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    EXPECT_EQ(powerOffs(), 1) << r.said;
+    EXPECT_NE(pixels("early.png"), pixels("late.png")) << "the map moves under the mark";
+
+    // The last shown position lies on the ride, well away from its start.
+    const MapPoint end = savedPosition();
+    EXPECT_LT(distanceToRide(end), 40.0) << end.x << "," << end.y;
+    EXPECT_GT(std::hypot(double(end.x - fixes.front().truePosition.x), double(end.y - fixes.front().truePosition.y)),
+              100.0);
+
+    // Automatic start opened a log; the ending stopped and exported it.
+    const std::vector<std::string> logs = filesEndingIn(root.hostPath("sd card"), ".blg");
+    const std::vector<std::string> gpx = filesEndingIn(root.hostPath("sd card"), ".gpx");
+    ASSERT_EQ(logs.size(), 1u) << r.said;
+    ASSERT_EQ(gpx.size(), 1u) << r.said;
+    std::ifstream in(gpx[0]);
+    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t points = 0;
+    for (size_t at = document.find("<trkpt"); at != std::string::npos; at = document.find("<trkpt", at + 1)) ++points;
+    EXPECT_GE(points, 10u) << document.substr(0, 2000);
+}
+
+TEST_F(ShellRide, HandOverKeepsTheRunningLogsPointsOnDiskWithoutExportingIt) {
+    installGolf();
+    Run r = run("wait 5000\nkey L press 50\nwait 800\ntap 120 240\nwait 2000\n", replay());
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    for (int i = 0; i < 200 && !root.exists("golf-ran.txt"); ++i) hostSleep(10);
+    EXPECT_EQ(root.readFile("golf-ran.txt"), "RELOAD\n") << r.said;
+    EXPECT_EQ(powerOffs(), 0) << r.said;
+    EXPECT_TRUE(filesEndingIn(root.hostPath("sd card"), ".gpx").empty()) << "the log stays open, unexported";
+
+    const std::vector<std::string> logs = filesEndingIn(root.hostPath("sd card"), ".blg");
+    ASSERT_EQ(logs.size(), 1u) << r.said;
+    std::string device = logs[0].substr(root.path().size());
+    std::replace(device.begin(), device.end(), '/', '\\');
+    std::u16string path(device.begin(), device.end());
+    CTrackLogReader reader;
+    ASSERT_EQ(reader.Open(0, path.c_str(), 1), 1) << device;
+    const std::vector<DecodedPoint> points = logDecode(&reader);
+    EXPECT_GE(points.size(), 5u) << "the buffered points were written before the hand-over";
+}
+
+TEST_F(ShellRide, KestrumStartsItOnTheMapAndTheLeftKeyOpensTheTopMenu) {
+    ASSERT_EQ(::symlink(TQ_TREVANO_S, root.hostPath("sd card/TREVANO.exe").c_str()), 0);
+    // Kestrum ends once it started the program, which inherits the script
+    // and the output: reading to the end waits for both.
+    std::string script = "wait 1500\nshot " + shot("map.png") + "\nkey L press 50\nwait 800\nshot " + shot("top.png") +
+                         "\n" + kLongRight;
+    std::ofstream(root.hostPath("input.txt")) << script;
+    const std::string cmd = "TQ_HEADLESS=1 TQ_POWER_NO_EXIT= TQ_SERIAL_COM2= TQ_ROOT='" + root.path() +
+                            "' TQ_INPUT='" + root.hostPath("input.txt") + "' '" TQ_KESTRUM "' 2>&1";
+    Run r = finish(popen(cmd.c_str(), "r"));
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
+    for (int i = 0; i < 6000 && powerOffs() == 0; ++i) hostSleep(10);
+    EXPECT_EQ(powerOffs(), 1) << r.said;
+    ASSERT_TRUE(root.exists("map.png")) << r.said;
+    EXPECT_GT(inkInRows(shot("map.png"), 120, 340), 10000) << "the map fills the screen";
+    expectGolden(shot("top.png"), "cycling_top_menu.png");
 }
 
 }  // namespace

@@ -1,0 +1,225 @@
+// The main map's round trip from a new position to the frame on the display,
+// over the generated town with the device's own pictures, headless.
+// BM_FixToPresentedFrame: event 201 with a position outside the shown image,
+// the render it asks for, event 270, the paint and the present (target:
+// median under 20 ms; the renderer alone aims at 10 ms).
+// BM_MoveWithoutRender: event 201 with a step that stays inside the image:
+// the shift, the paint and the present (target: under 2 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "common/ui/draw/canvas.h"
+#include "common/ui/widgets/ui_program_hooks.h"
+#include "common/ui/widgets/widget_registry.h"
+#include "common/ui/window/ui_api.h"
+#include "common/ui/window/window_manager.h"
+#include "cycling/app/records/cyc_last_info.h"
+#include "cycling/app/records/cyc_pos_memo.h"
+#include "cycling/app/records/cyc_settings.h"
+#include "cycling/app/screens/main_map_screen.h"
+#include "cycling/app/values/trip_values.h"
+#include "cycling/map/archive/map_archive.h"
+#include "cycling/map/archive/map_cache.h"
+#include "cycling/map/render/map_renderer.h"
+#include "host/host_settings.h"
+#include "host/host_window.h"
+#include "tools/bitmap_arc_writer.h"
+#include "tools/device_catalogue.h"
+#include "tools/device_data.h"
+#include "tools/map_archive_writer.h"
+#include "tools/map_section_writers.h"
+#include "tools/map_town.h"
+#include "tools/picture_painter.h"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "main map bench: %s\n", what.c_str());
+    std::abort();
+}
+
+// Hands the map the position the benchmark chose, as the positioning
+// worker would after matching.
+class BenchPositioner : public CPositioner {
+public:
+    HostThread* Start(CMapBlockCache*, const MapPoint&) override { return nullptr; }
+    void SetNotifyEvent(const UiEvent&) override {}
+    int GetPositionFix(PositionFix* out) override {
+        *out = next;
+        return 1;
+    }
+    void MoveTo(MapPoint p, int32_t second) {
+        next = PositionFix{};
+        next.fix.valid = 1;
+        next.fix.year = 2024;
+        next.fix.month = 5;
+        next.fix.day = 17;
+        next.fix.hour = 3;
+        next.fix.minute = static_cast<uint16_t>(second / 60 % 60);
+        next.fix.second = static_cast<uint16_t>(second % 60);
+        next.fix.speed = 18000;
+        next.state = MAP_POS_ON_ROAD;
+        next.x = p.x;
+        next.y = p.y;
+        mapPointToDegrees(p, &next.fix.longitude, &next.fix.latitude);
+    }
+    PositionFix next{};
+};
+
+struct Fixture {
+    HostWindow* window = nullptr;
+    std::unique_ptr<CCanvas> canvas;
+    std::unique_ptr<CWindowManager> manager;
+    std::unique_ptr<CWidgetRegistry> registry;
+    CMapArchive archive;
+    CMapBlockCache cache;
+    CSettings settings;
+    CLastInfo lastInfo;
+    CPosMemoList memos;
+    NavState nav{};
+    BenchPositioner positioner;
+    CMainMapScreen* map = nullptr;
+    int32_t second = 0;
+
+    Fixture() {
+        const std::string root =
+            (std::filesystem::temp_directory_path() /
+             ("tq_bench_main_map_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
+                .string();
+        std::filesystem::create_directories(root + "/sd card");
+        hostSetDeviceRoot(root);
+        hostSetSetting("HEADLESS", "1");
+
+        // The device's pictures of the sets the map draws, and the map
+        // labels' icons.
+        std::vector<CatalogueEntry> all, used;
+        std::string error;
+        if (!toolReadCatalogue(std::string(TQ_SOURCE_DIR) + "/tools/data/catalogue.tsv", &all, &error)) fail(error);
+        for (const CatalogueEntry& e : all)
+            if (e.archive == "cycling" && !catalogueIsText(e) && e.set != "LOGO") used.push_back(e);
+        PicturePainter painter;
+        DeviceArchives archives;
+        if (!painter.Open(PictureFontFiles{}, &error) || !toolBuildDeviceArchives(used, painter, &archives, &error) ||
+            !toolWriteDeviceArchives(archives, root + "/cycling", root + "/golf", &error))
+            fail(error);
+
+        window = hostWindowCreate("", 240, 400, nullptr);
+        canvas = std::make_unique<CCanvas>();
+        if (!canvas->Init("\\cycling\\bitmap.arc", window, uiBusyIcon())) fail("no canvas");
+        theCanvas = canvas.get();
+        manager = std::make_unique<CWindowManager>();
+        manager->Init(canvas.get());
+        uiSetWindowManager(manager.get());
+        registry = std::make_unique<CWidgetRegistry>();
+        theScreenWidth = 240;
+        theScreenHeight = 400;
+
+        CMapArchiveWriter writer;
+        writer.SetBlockShift(13);
+        writer.SetName("Town");
+        const MapDescription town = mapDescribeTown();
+        if (!mapWriteMapSections(town, &writer, nullptr, &error) || !writer.WriteFile(root + "/sd card/town.zfs", &error))
+            fail(error);
+        if (archive.Open("\\sd card\\town.zfs") || cache.Init(&archive, 1u << 22, MAP_SECTION_COUNT))
+            fail("cannot open the town's archive");
+        theMapBlockCache = &cache;
+        mapSetOrigin(town.originLon / 100000.0, town.originLat / 100000.0);
+
+        settings.SetDefaults();
+        settings.headingUp = 0;
+        for (DisplayConfig& display : settings.display) {
+            display.mapLayout = 2;
+            display.mapKinds[0] = CYC_VALUE_SPEED;
+            display.mapKinds[1] = CYC_VALUE_CLOCK;
+        }
+        theSettings = &settings;
+        lastInfo.SetDefaults();
+        theLastInfo = &lastInfo;
+        thePosMemoList = &memos;
+        mapInitNavState(&nav);
+        theNavState = &nav;
+        thePositioner = &positioner;
+
+        map = new CMainMapScreen(canvas.get(), MAP_TOWN_CENTRE);
+        map->Show();
+        // The first frame: the map asks for it as it is created.
+        positioner.MoveTo(MAP_TOWN_CENTRE, second);
+        Step();
+    }
+
+    void Dispatch(const UiEvent& event) {
+        registry->Dispatch(event);
+        if (event.type == UI_MSG_MAP_FRAME) ++frames;
+    }
+    // Event 201 as the positioning worker posts it, then events (waiting
+    // for the render thread when the map asked for an image) until nothing
+    // more is on its way, and the present that ends the paint cycle.
+    void Step() {
+        const int64_t framesBefore = frames;
+        const int32_t requestsBefore = map->RenderRequests();
+        uiPostEvent(UiEvent{UI_MSG_GPS_FIX, map->GetHandle(), 0, 0, 0, 0, 0});
+        for (;;) {
+            if (!manager->HasPendingEvents()) {
+                const bool asked = map->RenderRequests() != requestsBefore;
+                if (asked ? frames > framesBefore : !theMapRenderer->IsBusy() && !theMapRenderer->HasWaitingFrame())
+                    break;
+            }
+            UiEvent event{};
+            const int32_t type = manager->GetEvent(&event);
+            if (type >= 0 && type != static_cast<int32_t>(UI_MSG_QUIT)) Dispatch(event);
+        }
+        manager->Present();
+    }
+    int64_t frames = 0;
+};
+
+Fixture& fixture() {
+    static Fixture* f = new Fixture();
+    return *f;
+}
+
+// Corners of a square round the town's centre, each too far from the one
+// before to lie in its image.
+MapPoint farPoint(int64_t i) {
+    static const MapPoint kOffsets[4] = {{-900, -700}, {900, -700}, {900, 700}, {-900, 700}};
+    const MapPoint o = kOffsets[i % 4];
+    return {MAP_TOWN_CENTRE.x + o.x, MAP_TOWN_CENTRE.y + o.y};
+}
+
+void BM_FixToPresentedFrame(benchmark::State& state) {
+    Fixture& f = fixture();
+    const int32_t before = f.map->RenderRequests();
+    const uint64_t presents = hostWindowPresentCount(f.window);
+    int64_t i = 0;
+    for (auto _ : state) {
+        f.positioner.MoveTo(farPoint(i++), ++f.second);
+        f.Step();
+    }
+    state.counters["renders"] =
+        benchmark::Counter(static_cast<double>(f.map->RenderRequests() - before) / state.iterations());
+    state.counters["presents"] =
+        benchmark::Counter(static_cast<double>(hostWindowPresentCount(f.window) - presents) / state.iterations());
+}
+BENCHMARK(BM_FixToPresentedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MoveWithoutRender(benchmark::State& state) {
+    Fixture& f = fixture();
+    const MapPoint base = f.nav.current;
+    const int32_t before = f.map->RenderRequests();
+    int64_t i = 0;
+    for (auto _ : state) {
+        f.positioner.MoveTo({base.x + (i++ % 2 ? 3 : -3), base.y}, ++f.second);
+        f.Step();
+    }
+    if (f.map->RenderRequests() != before) state.SkipWithError("a step inside the image asked for a render");
+}
+BENCHMARK(BM_MoveWithoutRender)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
