@@ -488,12 +488,21 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
     const double W = e.width, H = e.height;
     Draw d = parseDraw(e.draw);
     const bool pressed = d.state == "pressed", disabled = d.state == "disabled";
-    const bool dark = d.arg == "dark";
+    const bool dark = d.arg == "dark" || d.arg == "dark-stacked";
+    const bool stacked = d.arg == "dark-stacked";
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
     };
     auto iconOrText = [&](double x, double y, double w, double h, Colour fg, int textSize) -> bool {
+        // A narrow button stacks its icon over the text: side by side the
+        // text would shrink past reading.
+        if (stacked && !e.icon.empty() && !e.text.empty()) {
+            double iconSide = std::min(h * 0.42, 24.0);
+            if (!p.Icon(c, e.icon, x + (w - iconSide) / 2, y + 4, iconSide, iconSide, fg, error)) return false;
+            p.Text(c, e.text, x + 2, y + 6 + iconSide, w - 4, h - iconSide - 8, std::min(textSize, 11), true, fg);
+            return true;
+        }
         // An icon beside the text, or either alone, centred as one group.
         if (!e.icon.empty() && !e.text.empty()) {
             double iconSide = std::min(h * 0.62, 26.0);
