@@ -630,9 +630,11 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
         c.Rect(0, 35, W, 36, kGreenDark);
         const double bottom = H == 368 ? H - 60 : H;
         if (H == 368) c.Rect(0, bottom, W, H, kGreenDark);
+        // The golf lists write their rows in white: their area is dark.
         auto rows = [&](double top, double end, int n) {
+            c.Rect(0, top, W, end, kGreenDark);
             double step = (end - top) / n;
-            for (int i = 1; i < n; ++i) c.Rect(8, top + i * step, W - 8, top + i * step + 1, {197, 225, 165, 255});
+            for (int i = 1; i < n; ++i) c.Rect(8, top + i * step, W - 8, top + i * step + 1, kGreen);
         };
         if (d.arg == "sky") {
             double cx = W / 2, cy = 36 + (bottom - 36) / 2, r = std::min(W, bottom - 36) / 2 - 14;
@@ -648,13 +650,10 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
             const bool left = d.arg == "tabs-left";
             c.Rect(0, 36, W, 64, {200, 230, 201, 255});
             c.RoundRect(left ? 2 : W / 2 + 2, 38, left ? W / 2 - 2 : W - 2, 70, 6, kWhite);
-            c.Rect(0, 64, W, bottom, kWhite);
             rows(64, bottom, 7);
         } else if (d.arg == "list-button") {
-            c.Rect(0, 36, W, 258, kWhite);
             rows(36, 258, 5);
         } else if (d.arg == "list" || d.arg.rfind("rows", 0) == 0) {
-            c.Clear(kWhite);
             int n = d.arg == "list" ? 7 : d.arg[4] - '0';
             rows(0, H, n);
         } else if (d.arg == "score") {
