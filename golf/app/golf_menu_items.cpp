@@ -11,6 +11,9 @@ void golfRegisterMenuItems() {
     // Item 4: the course search.
 
     // Item 5: the settings.
+    // (golf/app/settings/golf_settings_screen.h)
+    extern CGolfScreen* golfMakeSettingsScreen();
+    theGolfMenuScreenMakers[5] = golfMakeSettingsScreen;
 
     // Item 6: the pedometer.
 
