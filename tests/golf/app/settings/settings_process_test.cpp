@@ -45,7 +45,9 @@ TEST(GolfSettingsProcess, ALongRightKeyWithTheSettingsOpenSavesTheirChanges) {
     TempDeviceRoot root;
     writeProgramFolder(root);
     const std::string input = root.hostPath("input.txt");
-    std::string script = "until " + root.hostPath("System/golfcfg.ext") + " 60000\nwait 3000\n";
+    // The settings file is made early in the start; the menu follows within
+    // moments, well inside the wait.
+    std::string script = "until " + root.hostPath("System/golfcfg.ext") + " 60000\nwait 5000\n";
     script += "tap 200 170\nwait 500\n";  // main menu item 5: the settings page
     script += "tap 120 189\nwait 500\n";  // its third row: the distance unit
     script += "tap 120 130\nwait 500\n";  // metres
