@@ -15,6 +15,7 @@
 #include "golf/app/widgets/golf_lists.h"
 #include "golf/app/widgets/golf_message_box.h"
 #include "host/host_device.h"
+#include "host/host_window.h"
 #include "tests/golf/app/settings/golf_settings_fixture.h"
 
 namespace {
@@ -315,6 +316,17 @@ TEST_F(GolfSettingsScreenTest, UsbStorageModeHoldsTheDisplayWhileAHostUsesIt) {
         EXPECT_EQ(hostDeviceState("UFN1.ms_mask"), "3");
         EXPECT_EQ(hostDeviceState("UFN1.enabled"), "1");
     }
+    // The program's input path drops taps meanwhile.
+    const int versionY = settingsRowY(GOLF_DEVICE_VERSION);
+    auto tapThroughTheProgram = [&] {
+        golfResetInputState();
+        hostDeviceNoteUserInput();
+        golfOnInput({HOST_MSG_PEN_DOWN, 0, kWidth / 2, versionY});
+        golfOnInput({HOST_MSG_PEN_UP, 0, kWidth / 2, versionY});
+        pump();
+    };
+    tapThroughTheProgram();
+    EXPECT_EQ(golfFrontScreen(), screen) << "no notice opened";
     // The cable goes: input and the lists come back.
     ASSERT_TRUE(hostSetDeviceState("UFN1.cable", "0"));
     tick();
@@ -325,6 +337,9 @@ TEST_F(GolfSettingsScreenTest, UsbStorageModeHoldsTheDisplayWhileAHostUsesIt) {
     EXPECT_EQ(screen->lists[1]->GetCount(), 7);
     EXPECT_EQ(hostDeviceState("UFN1.enabled"), "0");
     EXPECT_FALSE(showsUsbPicture());
+    tapThroughTheProgram();
+    EXPECT_NE(front<CGolfMessageBox>(), nullptr) << "the same tap reaches the page again";
+    golfResetInputState();
 }
 
 TEST_F(GolfSettingsScreenTest, VersionNoticeTexts) {

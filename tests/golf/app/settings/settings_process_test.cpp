@@ -46,8 +46,11 @@ TEST(GolfSettingsProcess, ALongRightKeyWithTheSettingsOpenSavesTheirChanges) {
     writeProgramFolder(root);
     const std::string input = root.hostPath("input.txt");
     // The settings file is made early in the start; the menu follows within
-    // moments, well inside the wait.
-    std::string script = "until " + root.hostPath("System/golfcfg.ext") + " 60000\nwait 5000\n";
+    // moments, well inside the wait. The backlight may have gone out by then
+    // (five seconds), and the first tap after that only wakes the device:
+    // the first tap lands on the menu item that does nothing.
+    std::string script = "until " + root.hostPath("System/golfcfg.ext") + " 60000\nwait 4000\n";
+    script += "tap 120 330\nwait 300\n";
     script += "tap 200 170\nwait 500\n";  // main menu item 5: the settings page
     script += "tap 120 189\nwait 500\n";  // its third row: the distance unit
     script += "tap 120 130\nwait 500\n";  // metres
