@@ -125,7 +125,8 @@ CGolfSettingsScreen::CGolfSettingsScreen(CWidget* parent) : CGolfScreen(parent, 
     title->Show();
 
     const int32_t w = GetWidth(), h = GetHeight();
-    for (int32_t i = 0; i < GOLF_SETTINGS_TABS; ++i) tabButtons[i] = new CGolfButton(this, i * (w / 2), kTabY, w / 2, kTabH);
+    for (int32_t i = 0; i < GOLF_SETTINGS_TABS; ++i)
+        tabButtons[i] = new CGolfButton(this, i * (w / 2), kTabY, w / 2, kTabH);
 
     int32_t listW = 0, listH = 0;
     GetImageSize(theMenu565Images, GOLF_PIC_SETTINGS_LIST, &listW, &listH);
@@ -151,9 +152,9 @@ CGolfSettingsScreen::CGolfSettingsScreen(CWidget* parent) : CGolfScreen(parent, 
         pages[i]->Show();
     }
 
-    platThreadStart(&m_tick, TickThread, this);
     AddMessageHandler(GOLF_MSG_TICK, this, uiMessageThunk<CGolfSettingsScreen, &CGolfSettingsScreen::OnTick>,
                       nullptr);
+    platThreadStart(&m_tick, TickThread, this);
 }
 
 CGolfSettingsScreen::~CGolfSettingsScreen() {
