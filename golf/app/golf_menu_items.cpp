@@ -4,6 +4,7 @@
 #include "golf/app/cards/score_card_lists.h"
 #include "golf/app/root/golf_menu_screen.h"
 #include "golf/app/search/course_search_screens.h"
+#include "golf/app/settings/golf_settings_screen.h"
 #include "golf/app/tools/golf_compass_screen.h"
 #include "golf/app/tools/golf_distance_screen.h"
 #include "golf/app/tools/golf_pedometer_screen.h"
@@ -24,6 +25,7 @@ void golfRegisterMenuItems() {
     theGolfMenuScreenMakers[4] = []() -> CGolfScreen* { return new CGpsCourseSearchScreen(nullptr); };
 
     // Item 5: the settings.
+    theGolfMenuScreenMakers[5] = golfMakeSettingsScreen;
 
     // Item 6: the compass.
     theGolfMenuScreenMakers[6] = []() -> CGolfScreen* { return new CGolfCompassScreen(nullptr); };

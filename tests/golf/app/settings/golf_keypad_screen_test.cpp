@@ -6,7 +6,7 @@
 #include <string>
 
 #include "golf/app/settings/golf_keypad_screen.h"
-#include "tests/golf/app/widgets/golf_widget_fixture.h"
+#include "tests/golf/app/settings/golf_settings_fixture.h"
 
 namespace {
 
@@ -21,13 +21,8 @@ struct KeypadReader {
     }
 };
 
-class GolfKeypadTest : public GolfDeviceTest {
+class GolfKeypadTest : public GolfSettingsTest {
 protected:
-    // The device's display: the keys' third row lies where a shorter
-    // display would put the title buttons.
-    static constexpr int kDisplayH = 400;
-    int displayHeight() const override { return kDisplayH; }
-
     CGolfKeypadScreen* openSettings(int32_t row) {
         return show(new CGolfKeypadScreen(nullptr, GOLF_KEYPAD_SETTINGS, row));
     }
@@ -41,22 +36,7 @@ protected:
         pump();
         return pad;
     }
-
-    // Taps the keys of the sequence on the display: digits, 'C' clear, 'X' close.
-    void type(const std::string& keys) {
-        for (char c : keys) {
-            if (c == 'C') {
-                tap(40, kDisplayH - 30);
-            } else if (c == 'X') {
-                tap(kWidth - 40, kDisplayH - 30);
-            } else if (c == '0') {
-                tap(kWidth / 2, kDisplayH - 30);
-            } else {
-                const int k = c - '1';
-                tap((k % 3) * 40 + 20, GOLF_STATUS_HEIGHT + GOLF_KEYPAD_GRID_TOP + (k / 3) * 40 + 20);
-            }
-        }
-    }
+    void type(const std::string& keys) { typeKeypad(keys); }
 
     KeypadReader reader;
 };
@@ -112,7 +92,7 @@ TEST_F(GolfKeypadTest, OnlyAReleaseOnTheSameKeyCounts) {
     penUp(60, y);
     EXPECT_EQ(pad->value, 2);
     // Released off the close button: the pad stays.
-    penDown(kWidth - 40, kDisplayH - 30);
+    penDown(kBackX, kTitleButtonY);
     penUp(kWidth - 40, kDisplayH - 200);
     EXPECT_EQ(reader.closes, 0);
     pad->Destroy();
