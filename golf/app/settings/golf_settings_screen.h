@@ -19,6 +19,7 @@
 
 #include "common/platform/platform.h"
 #include "golf/app/records/golf_settings.h"
+#include "golf/app/widgets/golf_lists.h"
 #include "golf/app/widgets/golf_screen.h"
 #include "host/host_registry.h"
 #include "host/host_thread.h"
@@ -44,14 +45,13 @@ enum : int32_t {
     GOLF_DEVICE_RESET = 6,
 };
 
-// MENU565 pictures (page buttons: pressed + 1) and MENU4444 tab labels.
+// MENU565 pictures (the page buttons are the golf lists') and MENU4444 tab
+// labels.
 enum : int32_t {
     GOLF_PIC_USB_STORAGE = 3,
     GOLF_PIC_SETTINGS_LEFT_TAB = 10,
     GOLF_PIC_SETTINGS_LIST = 11,
     GOLF_PIC_SETTINGS_RIGHT_TAB = 12,
-    GOLF_PIC_PAGE_DOWN = 52,
-    GOLF_PIC_PAGE_UP = 70,
     GOLF_PIC_TAB_OPTIONS = 96,  // 97 selected
     GOLF_PIC_TAB_DEVICE = 100,  // 101 selected
 };
