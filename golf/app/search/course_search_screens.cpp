@@ -159,7 +159,7 @@ void CGpsCourseSearchScreen::Search() {
         hitCount = theCourseSession->GetSearchResults().GetCount();
     if (hitCount > 0 && !menuOpened) {
         resultOpened = 1;
-        golfOpenChildScreen(this, new CClubSearchResultScreen(nullptr), OnChildClosed);
+        golfOpenChildScreen(this, new CClubSearchResultScreen(nullptr, &fix), OnChildClosed);
         return;
     }
     message->SetTextA(storeGetString(kTextNoClub));
@@ -216,8 +216,9 @@ void CGpsCourseSearchScreen::OnPenLeave(const UiEvent& event) {
 
 // ---- Search results ----------------------------------------------------------------------------
 
-CClubSearchResultScreen::CClubSearchResultScreen(CWidget* parent)
+CClubSearchResultScreen::CClubSearchResultScreen(CWidget* parent, const GpsFix* found)
     : CSearchListScreen(parent, GOLF_PIC_LIST_BUTTON_BACKGROUND, 5, GOLF_PIC_ROWS5_CLUBS) {
+    if (found) m_found = *found;
     SetTitleA(storeGetString(kTextNearby));
     otherSearches = makeButton(this, 0, kResultButtonY, GOLF_PIC_OTHER_SEARCHES_WIDE,
                                GOLF_PIC_OTHER_SEARCHES_WIDE_PRESSED);
@@ -226,7 +227,8 @@ CClubSearchResultScreen::CClubSearchResultScreen(CWidget* parent)
 CClubSearchResultScreen::~CClubSearchResultScreen() { delete otherSearches; }
 
 void CClubSearchResultScreen::Fill() {
-    const GpsFix fix = *golfGetSharedFix();
+    GpsFix fix = *golfGetSharedFix();
+    if (fix.valid != 1) fix = m_found;
     if (searched || fix.valid != 1) {
         // Without a valid fix yet, the next paint tries again.
         if (!searched) filled = 0;

@@ -78,10 +78,12 @@ private:
 
 class CClubSearchResultScreen : public CSearchListScreen {
 public:
-    explicit CClubSearchResultScreen(CWidget* parent);
+    // found: the valid fix the GPS search found the clubs with, or null.
+    explicit CClubSearchResultScreen(CWidget* parent, const GpsFix* found = nullptr);
     ~CClubSearchResultScreen() override;
 
-    // Searches when it has not yet and the shared fix is valid.
+    // Searches when it has not yet and has a valid fix: the shared one, or
+    // else the one the GPS search found the clubs with.
     void Fill() override;
     void PaintOver() override;
     void OnRowSelected(int32_t row) override;
@@ -94,6 +96,11 @@ public:
 
 private:
     static void OnChildClosed(void* self, const UiEvent& event, void* context);
+
+    // The GPS search waits on the receiver itself and may see the first
+    // valid fix before the shared fix has it; nothing repaints this list
+    // when the shared fix follows, so the first search must not wait for it.
+    GpsFix m_found = {};
 };
 
 class CCourseSearchMenuScreen : public CSearchListScreen {

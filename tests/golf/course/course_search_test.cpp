@@ -92,6 +92,11 @@ TEST(CourseSearch, ByPositionFindsTheAreasThatHoldThePosition) {
          atUnits(445000, 899800),
          {11, 12}},
         {"an index without entries", {}, atUnits(445000, 899800), {}},
+        // Courses west of Greenwich have negative longitudes.
+        {"west of the zero meridian",
+         {indexClub(7, 28346772, -73479852, 28340157, -73487058)},
+         atUnits(28344714, -73484250),
+         {7}},
     };
     for (const Row& r : rows) {
         TempDeviceRoot root;

@@ -177,11 +177,8 @@ TEST_F(GpsSearchTest, AValidFixFromTheReceiverStartsTheSearch) {
     runUntil([&] { return front<CClubSearchResultScreen>() != nullptr; });
     EXPECT_EQ(gps->hitCount, 1);
     EXPECT_TRUE(gps->FixValid());
-    // The result list searches with the shared fix: none published here.
-    EXPECT_TRUE(rows(front<CClubSearchResultScreen>()).empty());
-    publishFix(kAlphaOnly, kAlphaOnly);
-    front<CClubSearchResultScreen>()->Invalidate();
-    pump();
+    // No shared fix is published here: the result list searches with the
+    // fix the GPS search found, so it lists the club at once.
     EXPECT_EQ(rows(front<CClubSearchResultScreen>()), std::vector<std::string>{"桜カントリー倶楽部"});
     while (golfCloseTopScreen() > 0) {
     }
