@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,3 +92,13 @@ std::string capturesDir() { return testDataDir() + "/captures"; }
 // SDL keeps its session-bus connection for the life of the process once its
 // video part has started; that is the library's state, not a leak of ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+ProcessRun runProcess(const std::string& command) {
+    ProcessRun r;
+    FILE* out = popen((command + " 2>&1").c_str(), "r");
+    if (!out) return r;
+    char buf[256];
+    while (fgets(buf, sizeof buf, out)) r.said += buf;
+    r.status = pclose(out);
+    return r;
+}

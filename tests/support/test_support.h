@@ -28,6 +28,15 @@ private:
     std::string m_previous;
 };
 
+// A program run to its end: its wait status and everything it wrote to
+// stdout and stderr.
+struct ProcessRun {
+    int status = -1;
+    std::string said;
+};
+// Runs a shell command line (environment assignments, then the program).
+ProcessRun runProcess(const std::string& command);
+
 // Collects every debug text written while it lives.
 class DebugCapture {
 public:

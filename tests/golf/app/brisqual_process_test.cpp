@@ -48,22 +48,6 @@ void writeProgramFolder(TempDeviceRoot& root) {
     ASSERT_TRUE(toolWriteStringArchive(root.hostPath("System/string.arc"), {language}, STORE_ARC_GOLF));
 }
 
-struct ProcessRun {
-    int status = -1;
-    std::string said;
-};
-
-// Runs the command (environment assignments, then the program) to its end.
-ProcessRun run(const std::string& command) {
-    ProcessRun r;
-    FILE* out = popen((command + " 2>&1").c_str(), "r");
-    if (!out) return r;
-    char buf[256];
-    while (fgets(buf, sizeof buf, out)) r.said += buf;
-    r.status = pclose(out);
-    return r;
-}
-
 std::string powerLog(TempDeviceRoot& root) {
     std::ifstream in(root.hostPath("hardware/power.log"));
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -91,7 +75,7 @@ protected:
 
 TEST_F(BrisqualProcess, ASecondStartOnlyBringsTheRunningProgramForward) {
     ASSERT_TRUE(hostClaimWindowClass("Pelharen"));
-    ProcessRun r = run(env("") + "'" TQ_BRISQUAL "'");
+    ProcessRun r = runProcess(env("") + "'" TQ_BRISQUAL "'");
     EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << r.said;
     EXPECT_TRUE(hostTakeFrontRequest("Pelharen"));
     EXPECT_FALSE(root.exists("System/golfcfg.ext")) << "nothing built";
@@ -101,7 +85,7 @@ TEST_F(BrisqualProcess, ASecondStartOnlyBringsTheRunningProgramForward) {
 
 TEST_F(BrisqualProcess, WithoutAProgramFolderItSaysCheckStorageCard) {
     ::unlink(root.hostPath("System/string.arc").c_str());
-    ProcessRun r = run(env("") + "'" TQ_BRISQUAL "'");
+    ProcessRun r = runProcess(env("") + "'" TQ_BRISQUAL "'");
     EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.said;
     EXPECT_NE(r.said.find("ORVGOLF: check storage card"), std::string::npos) << r.said;
     EXPECT_EQ(powerLog(root), "");
@@ -124,7 +108,7 @@ TEST_F(BrisqualProcess, WaitsForTheCyclingProgramThenRunsUntilALongRightKey) {
         ASSERT_TRUE(hostClaimWindowClass("Pelharen_s"));
         ProcessRun r;
         std::thread program([&] {
-            r = run("env -u TQ_SERIAL_COM2 -u TQ_POWER_NO_EXIT -u TQ_CLOCK_SPEED TQ_HEADLESS=1 TQ_ROOT='" +
+            r = runProcess("env -u TQ_SERIAL_COM2 -u TQ_POWER_NO_EXIT -u TQ_CLOCK_SPEED TQ_HEADLESS=1 TQ_ROOT='" +
                     own.path() + "' TQ_INPUT='" + input + "' '" TQ_BRISQUAL "' " + c.parameter);
         });
         // The picture is read once the program has written it whole.
@@ -153,7 +137,7 @@ TEST_F(BrisqualProcess, WaitsForTheCyclingProgramThenRunsUntilALongRightKey) {
 // watchdog reports the stopped reader and ends the program, without
 // switching the device off.
 TEST_F(BrisqualProcess, WithoutAGpsPortTheWatchdogEndsTheProgram) {
-    ProcessRun r = run(env("") + "TQ_CLOCK_SPEED=100 '" TQ_BRISQUAL "'");
+    ProcessRun r = runProcess(env("") + "TQ_CLOCK_SPEED=100 '" TQ_BRISQUAL "'");
     EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << r.said;
     EXPECT_NE(r.said.find("ORVGOLF: invalid GPS configuration"), std::string::npos) << r.said;
     EXPECT_EQ(powerLog(root).find("power-off"), std::string::npos) << powerLog(root);
@@ -170,7 +154,7 @@ TEST_F(BrisqualProcess, OnTheEmulatorItRunsAMinuteWithoutPowerOff) {
     command.replace(command.find("TQ_PLATFORM=device"), 18, "TQ_PLATFORM=emulator");
     // The tests run from the tests folder.
     const std::string walk = std::filesystem::current_path().string() + "/data/captures/gps/ublox-lea-5h.log";
-    ProcessRun r = run(command + "TQ_CLOCK_SPEED=20 TQ_SERIAL_COM7='capture:" + walk + "' '" TQ_BRISQUAL "'");
+    ProcessRun r = runProcess(command + "TQ_CLOCK_SPEED=20 TQ_SERIAL_COM7='capture:" + walk + "' '" TQ_BRISQUAL "'");
     EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << r.said;
     EXPECT_TRUE(root.exists("minute.png")) << r.said;
     EXPECT_EQ(r.said.find("invalid GPS configuration"), std::string::npos) << r.said;
@@ -179,7 +163,7 @@ TEST_F(BrisqualProcess, OnTheEmulatorItRunsAMinuteWithoutPowerOff) {
 
 TEST_F(BrisqualProcess, KestrumStartsIt) {
     ASSERT_EQ(::symlink(TQ_BRISQUAL, root.hostPath("System/BRISQUAL.exe").c_str()), 0);
-    ProcessRun r = run(env(longRightPresses()) + "'" TQ_KESTRUM "'");
+    ProcessRun r = runProcess(env(longRightPresses()) + "'" TQ_KESTRUM "'");
     EXPECT_TRUE(WIFEXITED(r.status)) << r.said;
     // Kestrum has ended; the golf program runs on until its long right key.
     for (int i = 0; i < 6000 && powerLog(root).find("power-off") == std::string::npos; ++i) hostSleep(10);

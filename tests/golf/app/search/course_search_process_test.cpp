@@ -20,21 +20,6 @@
 
 namespace {
 
-struct ProcessRun {
-    int status = -1;
-    std::string said;
-};
-
-ProcessRun runCommand(const std::string& command) {
-    ProcessRun r;
-    FILE* out = popen((command + " 2>&1").c_str(), "r");
-    if (!out) return r;
-    char buf[256];
-    while (fgets(buf, sizeof buf, out)) r.said += buf;
-    r.status = pclose(out);
-    return r;
-}
-
 // The program folder with every golf picture and text of the catalogue.
 void writeDeviceFolder(const TempDeviceRoot& root) {
     std::vector<CatalogueEntry> catalogue, golf;
@@ -78,7 +63,7 @@ TEST(CourseSearchProcess, FromTheMainMenuThroughTheAreaSearchToTheFirstHole) {
     for (int i = 0; i < 10; ++i) script += "key R press 1600\nwait 300\n";
     std::ofstream(root.hostPath("input.txt")) << script;
 
-    const ProcessRun r = runCommand("env -u TQ_SERIAL_COM2 -u TQ_POWER_NO_EXIT -u TQ_CLOCK_SPEED TQ_HEADLESS=1 "
+    const ProcessRun r = runProcess("env -u TQ_SERIAL_COM2 -u TQ_POWER_NO_EXIT -u TQ_CLOCK_SPEED TQ_HEADLESS=1 "
                                     "TQ_PLATFORM=device TQ_ROOT='" + root.path() + "' TQ_INPUT='" +
                                     root.hostPath("input.txt") + "' '" TQ_BRISQUAL "'");
     EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << r.said;

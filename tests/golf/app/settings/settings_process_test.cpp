@@ -58,13 +58,10 @@ TEST(GolfSettingsProcess, ALongRightKeyWithTheSettingsOpenSavesTheirChanges) {
     std::ofstream(input) << script;
     const std::string command = "env -u TQ_SERIAL_COM2 -u TQ_POWER_NO_EXIT -u TQ_CLOCK_SPEED TQ_HEADLESS=1 "
                                 "TQ_PLATFORM=device TQ_ROOT='" +
-                                root.path() + "' TQ_INPUT='" + input + "' '" TQ_BRISQUAL "' 2>&1";
-    FILE* out = popen(command.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    std::string said;
-    char buf[256];
-    while (fgets(buf, sizeof buf, out)) said += buf;
-    const int status = pclose(out);
+                                root.path() + "' TQ_INPUT='" + input + "' '" TQ_BRISQUAL "'";
+    const ProcessRun r = runProcess(command);
+    const int status = r.status;
+    const std::string& said = r.said;
     // A sanitizer finding ends the process with another code.
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << said;
 
