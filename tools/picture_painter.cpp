@@ -65,7 +65,8 @@ constexpr IconName kIcons[] = {
     {"delete", 0xe872},           {"directions_bike", 0xe52f},   {"directions_run", 0xe566},
     {"directions_walk", 0xe536},  {"event", 0xe878},             {"explore", 0xe87a},
     {"fiber_manual_record", 0xe061}, {"flag", 0xe153},           {"format_list_numbered", 0xe242},
-    {"golf_course", 0xeb45},      {"gps_fixed", 0xe1b3},         {"hourglass_empty", 0xe88b},
+    {"golf_course", 0xeb45},      {"gps_fixed", 0xe1b3},         {"gps_off", 0xe1b5},
+    {"hourglass_empty", 0xe88b},
     {"info", 0xe88e},             {"keyboard", 0xe312},          {"keyboard_arrow_down", 0xe313},
     {"keyboard_arrow_up", 0xe316}, {"list", 0xe896},             {"location_city", 0xe7f1},
     {"lock", 0xe897},             {"map", 0xe55b},               {"menu", 0xe5d2},
@@ -573,11 +574,14 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
             p.Text(c, e.text, 2, 0, W - 4, H, 12, true, kWhite);
             return true;
         }
-        const bool light = d.arg == "light";
+        // "light-tail": the program draws a digit over the picture's right
+        // end, so the text keeps out of its last ten pixels.
+        const bool tail = d.arg == "light-tail";
+        const bool light = d.arg == "light" || tail;
         Colour fg = d.kind == "value" ? kPrimary : light ? kWhite : kInk;
         Colour halo = withAlpha({0, 0, 0, 255}, 160);
         int size = d.arg == "small" ? 12 : static_cast<int>(H * 0.72);
-        p.Text(c, e.text, 0, 0, W, H, size, d.kind == "value" || d.arg == "small" || light, fg,
+        p.Text(c, e.text, 0, 0, tail ? W - 10 : W, H, size, d.kind == "value" || d.arg == "small" || light, fg,
                d.kind == "value" ? Align::Centre : Align::Left, false, light ? &halo : nullptr);
         return true;
     }
@@ -601,6 +605,10 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
         return true;
     }
     if (d.kind == "icon") {
+        if (d.arg == "warn") {
+            c.RoundRect(0, 0, W, H, 4, kRed);
+            return p.Icon(c, e.icon, 2, 2, W - 4, H - 4, kWhite, error);
+        }
         Colour fg = d.arg == "light" ? kWhite : kInk;
         Colour halo = d.arg == "light" ? withAlpha({0, 0, 0, 255}, 150) : withAlpha(kWhite, 220);
         return p.Icon(c, e.icon, 1, 1, W - 2, H - 2, fg, error, &halo);
