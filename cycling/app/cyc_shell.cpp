@@ -28,6 +28,8 @@
 #include "cycling/map/archive/map_archive.h"
 #include "cycling/map/archive/map_cache.h"
 #include "cycling/map/match/positioner.h"
+#include "cycling/map/render/map_drawer.h"
+#include "cycling/map/render/map_region.h"
 #include "host/host_clock.h"
 #include "host/host_debug.h"
 #include "host/host_file.h"
@@ -272,6 +274,13 @@ void saveLastPosition() {
 }
 }  // namespace
 
+MapRegionLookup cycRegionLookupFor(const char* edition) {
+    static const char* const kEditions[] = {"K7302MRB2291Q", "K7302MRB2207Q"};
+    for (const char* e : kEditions)
+        if (edition && std::strcmp(edition, e) == 0) return mapLookupRegion;
+    return nullptr;
+}
+
 void cycAppMain(CCanvas* canvas) {
     // The golf program hands over by starting us before it has gone; its
     // window must be away first. A short sleep keeps the wait off the CPU.
@@ -286,8 +295,9 @@ void cycAppMain(CCanvas* canvas) {
     storeSetStringArchivePath(theStringArcPath);
     storeSelectLanguage(0);
     mapOpenArchive();
-    // Region lookups belong to the map editions with partial cells; the
-    // archives built here have none, so theRegionLookup stays null.
+    // Only these editions carry partial cells that need the region table;
+    // the archives built by our tools have none, so the lookup stays null.
+    theRegionLookup = cycRegionLookupFor(theMapEdition);
     mapSetOrigin(theMapArchiveOrigin.lon, theMapArchiveOrigin.lat);
     theGpsReceiver = new CGpsReceiver;
     theLastInfo = new CLastInfo;

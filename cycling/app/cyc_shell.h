@@ -15,6 +15,7 @@
 #include "common/platform/platform.h"
 #include "common/ui/draw/surface.h"
 #include "cycling/map/archive/map_point.h"
+#include "cycling/map/render/map_drawer.h"
 
 class CCanvas;
 class CWidget;
@@ -88,6 +89,9 @@ void cycShowLogo(CCanvas* canvas, int32_t image);
 // ---- Application thread ------------------------------------------------------------
 void cycAppThread(CCanvas* canvas);
 void cycAppMain(CCanvas* canvas);
+// The drawer's region lookup for a map edition: the region table for the
+// editions with partial cells, else none.
+MapRegionLookup cycRegionLookupFor(const char* edition);
 // The program's first screen at the start position, shown; the main map
 // screen fills this in. It opens the top menu on the left key.
 CWidget* cycCreateFirstScreen(CCanvas* canvas, MapPoint start);

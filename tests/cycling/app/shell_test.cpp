@@ -19,6 +19,7 @@
 #include <string>
 
 #include "cycling/app/cyc_shell.h"
+#include "cycling/map/render/map_region.h"
 #include "cycling/app/logs/track_log_reader.h"
 #include "cycling/app/records/cyc_last_info.h"
 #include "host/host_clock.h"
@@ -166,6 +167,14 @@ std::string* Shell::s_data = nullptr;
 
 // The long right press: the window's close holds 'R' long enough.
 constexpr char kLongRight[] = "key R press 1500\n";
+
+TEST(ShellRegions, OnlyTheEditionsWithPartialCellsGetTheRegionLookup) {
+    EXPECT_EQ(cycRegionLookupFor("K7302MRB2291Q"), &mapLookupRegion);
+    EXPECT_EQ(cycRegionLookupFor("K7302MRB2207Q"), &mapLookupRegion);
+    for (const char* other : {"K7302MRB2291", "K7302MRB2291QX", "", "OSM-TQ-0001"})
+        EXPECT_EQ(cycRegionLookupFor(other), nullptr) << other;
+    EXPECT_EQ(cycRegionLookupFor(nullptr), nullptr);
+}
 
 TEST_F(Shell, StartsOpensTheMenusAndEndsWithTheLongRightPress) {
     install();
