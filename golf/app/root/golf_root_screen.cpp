@@ -237,6 +237,10 @@ uint32_t CGolfRootScreen::TickThread(void* self) {
 }
 
 void CGolfRootScreen::HandlePower() {
+    // A reading taken while the program closes its drivers says "empty on
+    // battery"; the flag goes before the driver, so such a reading is always
+    // handled after it and switches nothing off.
+    if (!theBatteryDriverOpen.load()) return;
     if (thePowerStatus.load() != 0) return;
     const int32_t level = theBatteryLevel.load();
     if (level >= kWatchBatteryBelow) return;

@@ -234,6 +234,11 @@ void CGolfStatusBar::DrawClock() {
 
 CGolfStatusFrame::CGolfStatusFrame() : CWidget(nullptr, 0, 0, theScreenWidth, GOLF_STATUS_HEIGHT, 1) {}
 
+CGolfStatusFrame::~CGolfStatusFrame() {
+    delete m_bar;
+    m_bar = nullptr;
+}
+
 void CGolfStatusFrame::OnCreate(const UiEvent&) {
     if (m_bar) return;
     m_bar = new CGolfStatusBar();

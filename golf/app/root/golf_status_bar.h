@@ -95,6 +95,9 @@ private:
 class CGolfStatusFrame : public CWidget {
 public:
     CGolfStatusFrame();
+    // Deletes a bar still open: its threads stop before the toolkit's end
+    // destroys the widgets they paint.
+    ~CGolfStatusFrame() override;
     void Show() override {}
     void OnCreate(const UiEvent& event) override;
     void OnClose(const UiEvent& event) override;

@@ -127,7 +127,16 @@ TEST_F(GolfRootTest, BatteryLevelsNoticeAndExternalPower) {
     EXPECT_TRUE(root->WorkersRunning());
     const size_t offs = powerOffs();
 
+    // A reading taken while the drivers close (the driver flag is down)
+    // switches nothing off.
     thePowerStatus = 0;
+    theBatteryDriverOpen = 0;
+    theBatteryLevel = 0;
+    root->HandlePower();
+    EXPECT_EQ(powerOffs(), offs);
+    EXPECT_EQ(theLowBattery.load(), 0);
+
+    theBatteryDriverOpen = 1;
     theBatteryLevel = 10;
     root->HandlePower();
     EXPECT_EQ(theLowBattery.load(), 0);
@@ -157,6 +166,7 @@ TEST_F(GolfRootTest, BatteryLevelsNoticeAndExternalPower) {
     theBatteryLevel = 1;
     root->HandlePower();
     EXPECT_EQ(powerOffs(), offs + 1);
+    theBatteryDriverOpen = 0;
 
     root->Destroy();
     pump();
