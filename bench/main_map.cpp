@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_map_town.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -89,12 +91,7 @@ struct Fixture {
     int32_t second = 0;
 
     Fixture() {
-        const std::string root =
-            (std::filesystem::temp_directory_path() /
-             ("tq_bench_main_map_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
-                .string();
-        std::filesystem::create_directories(root + "/sd card");
-        hostSetDeviceRoot(root);
+        const std::string root = benchDeviceRoot("main_map");
         hostSetSetting("HEADLESS", "1");
 
         // The device's pictures of the sets the map draws, and the map
@@ -121,12 +118,8 @@ struct Fixture {
         theScreenWidth = 240;
         theScreenHeight = 400;
 
-        CMapArchiveWriter writer;
-        writer.SetBlockShift(13);
-        writer.SetName("Town");
         const MapDescription town = mapDescribeTown();
-        if (!mapWriteMapSections(town, &writer, nullptr, &error) || !writer.WriteFile(root + "/sd card/town.zfs", &error))
-            fail(error);
+        if (!benchWriteTown(root, town, &error)) fail(error);
         if (archive.Open("\\sd card\\town.zfs") || cache.Init(&archive, 1u << 22, MAP_SECTION_COUNT))
             fail("cannot open the town's archive");
         theMapBlockCache = &cache;

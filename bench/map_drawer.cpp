@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_map_town.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,35 +65,15 @@ struct Fixture {
     CMapDrawer drawer;
 
     Fixture() {
-        root = (std::filesystem::temp_directory_path() /
-                ("tq_bench_drawer_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
-                   .string();
-        std::filesystem::create_directories(root + "/sd card");
-        hostSetDeviceRoot(root);
+        root = benchDeviceRoot("drawer");
         theFontManager = &fonts;
 
-        // The map's two picture sets, pictures of the sizes the device's
-        // sets have: icons 16 x 16, route-number frames 30 and 44 wide.
-        BitmapArcSet icons{"MAPICON", {}}, symbols{"TXTSYM", {}};
-        for (int k = 0; k <= 12; ++k) {
-            const int w = k == 1 || k == 3 || k == 5 ? 30 : k == 2 || k == 4 || k == 6 ? 44 : 16;
-            const int h = k >= 1 && k <= 6 ? 24 : 16;
-            icons.images.push_back(toolSolidImage(UI_IMAGE_RGB565, w, h, static_cast<uint16_t>(0x1082 + k * 0x0841)));
-        }
-        for (int k = 0; k <= 130; ++k)
-            symbols.images.push_back(toolSolidImage(UI_IMAGE_RGB565, 12, 12, static_cast<uint16_t>(0x5000 + k)));
         std::string error;
-        if (!toolWriteBitmapArchive(root + "/bitmap.arc", {icons, symbols}, &error)) fail(error.c_str());
+        if (!benchWriteMapPictures(root, &error)) fail(error.c_str());
         pictures = new CImageArchive("\\bitmap.arc");
         theMapIconImages = pictures->LoadSet("MAPICON");
         theTextSymbolImages = pictures->LoadSet("TXTSYM");
-
-        CMapArchiveWriter writer;
-        writer.SetBlockShift(13);
-        writer.SetName("Town");
-        if (!mapWriteMapSections(mapDescribeTown(), &writer, nullptr, &error) ||
-            !writer.WriteFile(root + "/sd card/town.zfs", &error))
-            fail(error.c_str());
+        if (!benchWriteTown(root, mapDescribeTown(), &error)) fail(error.c_str());
         if (archive.Open("\\sd card\\town.zfs") || cache.Init(&archive, 1u << 22, MAP_SECTION_COUNT) ||
             index.Open(&cache) || junctions.Open(&cache, &index) || links.Open(&cache, &index) || lines.Open(&cache) ||
             detailed.Open(&cache, 0) || coarse.Open(&cache, 1))

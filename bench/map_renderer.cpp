@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_map_town.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,30 +48,14 @@ struct Fixture {
     CMapRenderer renderer;
 
     Fixture() {
-        const std::string root =
-            (std::filesystem::temp_directory_path() /
-             ("tq_bench_renderer_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
-                .string();
-        std::filesystem::create_directories(root + "/sd card");
-        hostSetDeviceRoot(root);
+        const std::string root = benchDeviceRoot("renderer");
         theFontManager = &fonts;
-        BitmapArcSet icons{"MAPICON", {}}, symbols{"TXTSYM", {}};
-        for (int k = 0; k <= 12; ++k)
-            icons.images.push_back(toolSolidImage(UI_IMAGE_RGB565, 16, 16, static_cast<uint16_t>(0x1082 + k * 0x0841)));
-        for (int k = 0; k <= 130; ++k)
-            symbols.images.push_back(toolSolidImage(UI_IMAGE_RGB565, 12, 12, static_cast<uint16_t>(0x5000 + k)));
         std::string error;
-        if (!toolWriteBitmapArchive(root + "/bitmap.arc", {icons, symbols}, &error)) fail(error.c_str());
+        if (!benchWriteMapPictures(root, &error)) fail(error.c_str());
         pictures = new CImageArchive("\\bitmap.arc");
         theMapIconImages = pictures->LoadSet("MAPICON");
         theTextSymbolImages = pictures->LoadSet("TXTSYM");
-
-        CMapArchiveWriter writer;
-        writer.SetBlockShift(13);
-        writer.SetName("Town");
-        if (!mapWriteMapSections(mapDescribeTown(), &writer, nullptr, &error) ||
-            !writer.WriteFile(root + "/sd card/town.zfs", &error))
-            fail(error.c_str());
+        if (!benchWriteTown(root, mapDescribeTown(), &error)) fail(error.c_str());
         if (archive.Open("\\sd card\\town.zfs") || cache.Init(&archive, 1u << 22, MAP_SECTION_COUNT))
             fail("cannot open the town's archive");
 
