@@ -110,6 +110,14 @@ inline void blgPut32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 inline uint16_t blgGet16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+// A point's signed byte step added to a running coordinate. A damaged log
+// may start a block at the edge of the range: the sum wraps instead of
+// overflowing.
+inline int32_t blgStep(int32_t value, uint8_t step) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) +
+                                static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(step))));
+}
+
 inline uint32_t blgGet32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);

@@ -123,9 +123,9 @@ void writeLap(GpxOut* out, CTrackLogReader* reader, int32_t activity, int32_t la
         int32_t baro = info.baroAltitude, gps = info.gpsAltitude;
         const uint8_t* p = info.points;
         for (int32_t k = 0; k < info.pointCount; ++k, p += pointSize) {
-            lon += static_cast<int8_t>(p[0]);
-            lat += static_cast<int8_t>(p[1]);
-            baro += static_cast<int8_t>(p[2]);
+            lon = blgStep(lon, p[0]);
+            lat = blgStep(lat, p[1]);
+            baro = blgStep(baro, p[2]);
             gps = gpsSteps ? gps + static_cast<int8_t>(p[5]) : baro;
             double wgsLon = 0, wgsLat = 0, height = 0;
             geoTokyoToWgs84(lon * 1e-5, lat * 1e-5, 0.0, &wgsLon, &wgsLat, &height);

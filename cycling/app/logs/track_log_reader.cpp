@@ -161,8 +161,8 @@ void CTrackLogReader::AppendLap(int32_t lap) {
         info.minLatitude = info.maxLatitude = lat;
         const uint8_t* p = b + BLG_BLOCK_HEADER_SIZE;
         for (uint16_t k = 0; k < count; ++k, p += pointSize) {
-            lon += static_cast<int8_t>(p[0]);
-            lat += static_cast<int8_t>(p[1]);
+            lon = blgStep(lon, p[0]);
+            lat = blgStep(lat, p[1]);
             info.minLongitude = std::min(info.minLongitude, lon);
             info.maxLongitude = std::max(info.maxLongitude, lon);
             info.minLatitude = std::min(info.minLatitude, lat);
