@@ -8,6 +8,7 @@
 #include "cycling/map/archive/map_link_shape.h"
 #include "cycling/map/archive/map_transform.h"
 #include "cycling/map/match/candidate_search.h"
+#include "tools/gps_sky.h"
 #include "tools/nmea_text.h"
 
 namespace {
@@ -262,7 +263,11 @@ std::vector<TrackFix> trackGenerate(const std::vector<TrackLeg>& legs, const Tra
     if (segments.empty()) return fixes;
 
     Random random(options.seed);
-    const double rho = 0.9, spread = options.noiseMetres * std::sqrt(1 - rho * rho);
+    const bool receiver = options.model == TrackNoiseModel::kReceiver;
+    // Each fix keeps rho of the last one's error, which holds the spread at
+    // noiseMetres (the receiver model's rho follows its time constant).
+    const double rho = receiver ? std::exp(-1.0 / std::max(options.noiseSeconds, 1e-3)) : 0.9;
+    const double spread = options.noiseMetres * std::sqrt(1 - rho * rho);
     double noiseE = options.noiseMetres * random.Gauss(), noiseN = options.noiseMetres * random.Gauss();
     const double step = options.kmh / 3.6;
     double s = 0;
@@ -290,13 +295,30 @@ std::vector<TrackFix> trackGenerate(const std::vector<TrackLeg>& legs, const Tra
                                     static_cast<int32_t>(std::lround(g.a.y + f * (g.b.y - g.a.y)))};
         noiseE = rho * noiseE + spread * random.Gauss();
         noiseN = rho * noiseN + spread * random.Gauss();
-        fix.position = MapPoint{static_cast<int32_t>(std::lround(fix.truePosition.x + noiseE / scale.east)),
-                                static_cast<int32_t>(std::lround(fix.truePosition.y + noiseN / scale.north))};
+        double errorE = noiseE, errorN = noiseN;
+        if (receiver) {
+            errorE += options.whiteMetres * random.Gauss();
+            errorN += options.whiteMetres * random.Gauss();
+        }
+        fix.position = MapPoint{static_cast<int32_t>(std::lround(fix.truePosition.x + errorE / scale.east)),
+                                static_cast<int32_t>(std::lround(fix.truePosition.y + errorN / scale.north))};
         fix.valid = true;
         for (const TrackOutage& o : options.outages)
             if (t >= o.from && t < o.from + o.seconds) fix.valid = false;
         fix.course = scale.Course(g.a, g.b);
+        fix.hasCourse = true;
         fix.speed = moving ? options.kmh * 1000.0 : 0.0;
+        if (receiver) {
+            // The receiver measures velocity (Doppler), not the change of
+            // position: course and speed come from it with their own noise.
+            const double v = moving ? step : 0.0, c = fix.course * kPi / 180;
+            const double ve = v * std::sin(c) + options.velocityNoise * random.Gauss();
+            const double vn = v * std::cos(c) + options.velocityNoise * random.Gauss();
+            fix.speed = std::hypot(ve, vn) * 3600.0;
+            fix.hasCourse = moving;
+            fix.course = moving ? (static_cast<int>(std::lround(std::atan2(ve, vn) * 180.0 / kPi)) % 360 + 360) % 360
+                                : 0;
+        }
         fix.truth = legs[g.leg].truth;
         fixes.push_back(fix);
     }
@@ -318,12 +340,18 @@ MatchInput trackMatchInput(const TrackFix& fix) {
     return in;
 }
 
-std::string trackToNmea(const std::vector<TrackFix>& fixes, bool tokyoDatum) {
+std::string trackToNmea(const std::vector<TrackFix>& fixes, bool tokyoDatum, uint32_t skySeed) {
     std::string out;
+    const CGpsSky sky(skySeed);
+    std::vector<NmeaSatellite> satellites;
+    NmeaDops dops;
     for (const TrackFix& fix : fixes) {
-        char time[16], date[16], lat[24] = "", lon[24] = "", body[160];
+        char time[16], date[16], lat[24] = "", lon[24] = "", body[160], course[16] = "", hdop[16] = "";
         std::snprintf(time, sizeof time, "%02u%02u%02u.00", fix.time.hour, fix.time.minute, fix.time.second);
         std::snprintf(date, sizeof date, "%02u%02u%02u", fix.time.day, fix.time.month, fix.time.year % 100);
+        sky.At(fix.second, fix.valid, &satellites, &dops);
+        int used = 0;
+        for (const NmeaSatellite& s : satellites) used += s.used;
         const char* ns = "";
         const char* ew = "";
         if (fix.valid) {
@@ -337,14 +365,17 @@ std::string trackToNmea(const std::vector<TrackFix>& fixes, bool tokyoDatum) {
             nmeaDegreesMinutes(longitude, 3, lon, sizeof lon);
             ns = latitude < 0 ? "S" : "N";
             ew = longitude < 0 ? "W" : "E";
+            std::snprintf(hdop, sizeof hdop, "%.1f", dops.hdop);
+            if (fix.hasCourse) std::snprintf(course, sizeof course, "%d", fix.course);
         }
         std::snprintf(body, sizeof body, "GPGGA,%s,%s,%s,%s,%s,%d,%02d,%s,%s,M,%s,M,,", time, lat, ns, lon, ew,
-                      fix.valid ? 1 : 0, fix.valid ? 8 : 0, fix.valid ? "1.0" : "", fix.valid ? "50.0" : "",
+                      fix.valid ? 1 : 0, fix.valid ? used : 0, hdop, fix.valid ? "50.0" : "",
                       fix.valid ? "36.0" : "");
         nmeaAppendSentence(&out, body);
+        nmeaAppendSatellites(&out, satellites, fix.valid, dops);
         if (fix.valid)
-            std::snprintf(body, sizeof body, "GPRMC,%s,A,%s,%s,%s,%s,%.2f,%d,%s,,,A", time, lat, ns, lon, ew,
-                          fix.speed / 1852.0, fix.course, date);
+            std::snprintf(body, sizeof body, "GPRMC,%s,A,%s,%s,%s,%s,%.2f,%s,%s,,,A", time, lat, ns, lon, ew,
+                          fix.speed / 1852.0, course, date);
         else
             std::snprintf(body, sizeof body, "GPRMC,%s,V,,,,,,,%s,,,N", time, date);
         nmeaAppendSentence(&out, body);
