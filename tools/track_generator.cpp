@@ -15,6 +15,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kCell = 4000;  // base-grid cell size in map units
+constexpr uint8_t kMarks = 0x60;  // kind byte: the roads marked for riders
 
 MapCell cellOf(MapPoint p) {
     const TileKey grid(0);
@@ -161,16 +162,28 @@ bool trackRouteFromNetwork(CJunctionTable* junctions, CLinkTable* links, MapPoin
         *error = "no road tile at the start";
         return false;
     }
+    // A rider keeps to the roads the map marks for bicycles (kind byte bits
+    // 5 and 6) where it marks any: he starts on the nearest marked link and
+    // leaves marked roads only where none goes on.
+    auto marked = [&](uint16_t link) {
+        const uint16_t n = link & MAP_LINK_NUMBER;
+        const CLinkLevelReader* r = links->ReaderOfLink(n);
+        return r && (r->GetKindByte(n) & kMarks) != 0;
+    };
     std::vector<MapPoint> line;
     int best = -1;
     double bestDistance = 0;
+    bool bestMarked = false;
     for (uint16_t link = 0; link < junctions->TotalLinkCount(); ++link) {
         if (!junctions->GetLinkFlags(link) || !mapLinkPolyline(*junctions, *links, tile, link, &line)) continue;
+        const bool m = marked(link);
+        if (bestMarked && !m) continue;
         for (size_t i = 1; i < line.size(); ++i) {
             const double d = CCandidateSearch::SegmentDistanceSq(start, line[i - 1], line[i]);
-            if (best < 0 || d < bestDistance) {
+            if (best < 0 || d < bestDistance || (m && !bestMarked)) {
                 best = link;
                 bestDistance = d;
+                bestMarked = m;
             }
         }
     }
@@ -212,12 +225,17 @@ bool trackRouteFromNetwork(CJunctionTable* junctions, CLinkTable* links, MapPoin
         std::vector<uint16_t> back;
         const int k = std::min<int>(j.linkCount, MAP_JUNCTION_MAX_LINKS);
         std::vector<MapPoint> next;
+        bool anyMarked = false;
+        for (int i = 0; i < k; ++i)
+            anyMarked = anyMarked || (j.turns[i] != 0 && j.turns[i] != MAP_TURN_BACK &&
+                                      j.turns[i] != MAP_TURN_DEAD_END && marked(j.links[i]));
         for (int i = 0; i < k; ++i) {
             if (j.turns[i] == 0) continue;
             if (j.turns[i] == MAP_TURN_BACK || j.turns[i] == MAP_TURN_DEAD_END) {
                 back.push_back(j.links[i]);
                 continue;
             }
+            if (anyMarked && !marked(j.links[i])) continue;
             if (!oriented(j.links[i], &next) || next.size() < 2) continue;
             int turn = std::abs(scale.Course(next[0], next[1]) - course);
             ways.emplace_back(turn > 180 ? 360 - turn : turn, j.links[i]);

@@ -51,8 +51,10 @@ bool trackRouteFromDescription(const MapDescription& desc, const MapBuiltRoads& 
 // A walk of about metres through the road network from the link nearest to
 // start (within its tile): at each junction the way on that turns least,
 // with a seeded chance of another allowed turn; no turning back except at a
-// dead end. The tables must be open. False (with a reason) when no link is
-// near the start.
+// dead end. Where the map marks roads for riders (kind byte bits 5 and 6)
+// the walk starts on the nearest marked link and keeps to marked links
+// wherever one goes on. The tables must be open. False (with a reason)
+// when no link is near the start.
 bool trackRouteFromNetwork(CJunctionTable* junctions, CLinkTable* links, MapPoint start, double metres, uint32_t seed,
                            std::vector<TrackLeg>* legs, std::string* error);
 
