@@ -121,12 +121,6 @@ Root& root() {
     return r;
 }
 
-double metres(MapPoint p, MapPoint q) {
-    double a, b, c, d;
-    mapUnitScaleAt(p, &a, &b, &c, &d);
-    const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
-    return std::hypot(a * dx + b * dy, c * dx + d * dy);
-}
 
 struct Score {
     int valid = 0, raw10 = 0, raw20 = 0, shown10 = 0, shown20 = 0;
@@ -188,7 +182,7 @@ void rideOnce(Map& map, int seed, double kmh, double noise, Score* score) {
         if (truth.valid) {
             MapPoint raw;
             mapDegreesToPoint(step.fix.longitude, step.fix.latitude, &raw);
-            const double r = metres(truth.truePosition, raw), s = metres(truth.truePosition, at);
+            const double r = trackMetres(truth.truePosition, raw), s = trackMetres(truth.truePosition, at);
             ++score->valid;
             score->raw10 += r <= 10;
             score->raw20 += r <= 20;
@@ -217,8 +211,8 @@ void rideOnce(Map& map, int seed, double kmh, double noise, Score* score) {
             hasBefore = showing;
         } else if (hasBefore) {
             ++score->outage;
-            score->hold20 += metres(truth.truePosition, before) <= 20;
-            score->dr20 += showing && metres(truth.truePosition, at) <= 20;
+            score->hold20 += trackMetres(truth.truePosition, before) <= 20;
+            score->dr20 += showing && trackMetres(truth.truePosition, at) <= 20;
             score->estimated += shown.state == 4;
         }
         if (shown.state == 1 || shown.state == 4) {

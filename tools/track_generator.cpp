@@ -343,6 +343,8 @@ std::vector<TrackFix> trackGenerate(const std::vector<TrackLeg>& legs, const Tra
     return fixes;
 }
 
+double trackMetres(MapPoint p, MapPoint q) { return Scale(p).Length(p, q); }
+
 MatchInput trackMatchInput(const TrackFix& fix) {
     MatchInput in{};
     if (fix.valid) {

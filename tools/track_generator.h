@@ -122,6 +122,10 @@ std::vector<TrackFix> trackGenerate(const std::vector<TrackLeg>& legs, const Tra
 // The fix as the positioning worker hands it to the matcher.
 MatchInput trackMatchInput(const TrackFix& fix);
 
+// Metres from p to q with the map's unit scale at p (short distances), as
+// the tests and benchmarks score a ride.
+double trackMetres(MapPoint p, MapPoint q);
+
 // NMEA text, each second GGA, GSA, GSV and last RMC (the sentence on which
 // the receiver stores the fix), with checksums. The satellites come from a
 // sky seeded with skySeed (tools/gps_sky.h); GGA gives as many satellites

@@ -27,6 +27,17 @@ std::vector<TrackLeg> straightEast() {
     return {leg};
 }
 
+// The receiver model at 18 km/h for a number of seconds, with an outage.
+TrackOptions receiverRide(double noise, int seconds, TrackOutage outage) {
+    TrackOptions o;
+    o.kmh = 18;
+    o.model = TrackNoiseModel::kReceiver;
+    o.noiseMetres = noise;
+    o.maxSeconds = seconds;
+    o.outages = {outage};
+    return o;
+}
+
 struct Stats {
     double meanE = 0, meanN = 0, sdE = 0, sdN = 0;
     double lagCorrelation = 0;  // of the east error over the time constant
@@ -145,13 +156,7 @@ std::vector<Second> parse(const std::string& nmea) {
 // are as many as GGA says and have a signal; the HDOP is the sky's; the
 // satellites move slowly; an outage uses none.
 TEST(TrackGenerator, SatelliteSentencesFollowTheFix) {
-    TrackOptions o;
-    o.kmh = 18;
-    o.model = TrackNoiseModel::kReceiver;
-    o.noiseMetres = 3;
-    o.maxSeconds = 900;
-    o.outages = {{300, 20}};
-    const std::vector<TrackFix> fixes = trackGenerate(straightEast(), o);
+    const std::vector<TrackFix> fixes = trackGenerate(straightEast(), receiverRide(3, 900, {300, 20}));
     const std::vector<Second> seconds = parse(trackToNmea(fixes, true, 5));
     ASSERT_EQ(seconds.size(), fixes.size());
     std::map<int, std::pair<int, int>> last;  // prn: elevation, azimuth a second ago
@@ -226,13 +231,7 @@ TEST(TrackReplay, ReceiverAndPositionerInProcess) {
     std::vector<TrackLeg> legs;
     std::string error;
     ASSERT_TRUE(trackRouteFromDescription(b.d, files.built, {{0}, {1}}, &legs, &error)) << error;
-    TrackOptions o;
-    o.kmh = 18;
-    o.model = TrackNoiseModel::kReceiver;
-    o.noiseMetres = 2;
-    o.maxSeconds = 200;
-    o.outages = {{100, 15}};
-    const std::vector<TrackFix> fixes = trackGenerate(legs, o);
+    const std::vector<TrackFix> fixes = trackGenerate(legs, receiverRide(2, 200, {100, 15}));
 
     const int32_t tokyo = theGpsConfig.tokyoDatum;
     theGpsConfig.tokyoDatum = 1;

@@ -19,12 +19,6 @@
 
 namespace {
 
-double metres(MapPoint p, MapPoint q) {
-    double a, b, c, d;
-    mapUnitScaleAt(p, &a, &b, &c, &d);
-    const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
-    return std::hypot(a * dx + b * dy, c * dx + d * dy);
-}
 
 struct KyotoMap {
     TempDeviceRoot root;
@@ -117,12 +111,12 @@ TEST(OsmRide, AnOutageIsCarriedAlongTheRoad) {
         EXPECT_EQ(p.cells[0].x, first.tileX);
         EXPECT_EQ(p.cells[0].y, first.tileY);
         EXPECT_EQ(p.links[0], first.link);
-        EXPECT_LT(metres(fixes[i].truePosition, MapPoint{p.x, p.y}), 15);
+        EXPECT_LT(trackMetres(fixes[i].truePosition, MapPoint{p.x, p.y}), 15);
         ++onFirst;
     }
     EXPECT_GE(onFirst, 12);
     const MapPoint held{shown[static_cast<size_t>(from) - 1].x, shown[static_cast<size_t>(from) - 1].y};
-    EXPECT_GT(metres(held, MapPoint{shown[static_cast<size_t>(from) + 10].x, shown[static_cast<size_t>(from) + 10].y}),
+    EXPECT_GT(trackMetres(held, MapPoint{shown[static_cast<size_t>(from) + 10].x, shown[static_cast<size_t>(from) + 10].y}),
               30);
 }
 

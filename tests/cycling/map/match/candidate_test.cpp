@@ -34,6 +34,15 @@ struct Bench {
         s.moved = 20;
         return s;
     }
+    // The north road below is the matched link.
+    void MatchNorthRoad() {
+        MatchResultEx matched{};
+        matched.status = MAP_MATCH_OK;
+        matched.tileX = 1;
+        matched.tileY = 1;
+        matched.link = 0x8001;
+        history.PushMatched(matched);
+    }
     // A road north through x = 1000 (tile 1, 1).
     static ScoredCandidate NorthRoad(int32_t x = 1000, uint16_t link = 0x8001) {
         ScoredCandidate c;
@@ -72,12 +81,7 @@ TEST(CandidateScorer, DistanceAndAngleScores) {
 // the new one: 0.25 x 80 + 0.75 x 87.5.
 TEST(CandidateScorer, MatchedLinkMean) {
     Bench b;
-    MatchResultEx matched{};
-    matched.status = MAP_MATCH_OK;
-    matched.tileX = 1;
-    matched.tileY = 1;
-    matched.link = 0x8001;
-    b.history.PushMatched(matched);
+    b.MatchNorthRoad();
     ScoredCandidate c = Bench::NorthRoad();
     c.scoreSum = 80;
     c.scoreCount = 0;
@@ -118,12 +122,7 @@ TEST(CandidateSelector, DecisionsOnLeadAndAlongError) {
         sel.Init(&b.frame, &b.history, &b.params);
         std::vector<LinkCandidate> found{Bench::NorthRoad()};
         if (c.matchedNorth) {
-            MatchResultEx matched{};
-            matched.status = MAP_MATCH_OK;
-            matched.tileX = 1;
-            matched.tileY = 1;
-            matched.link = 0x8001;
-            b.history.PushMatched(matched);
+            b.MatchNorthRoad();
             found[0].reached = 1;
             found[0].ahead = c.ahead;
         }

@@ -22,14 +22,6 @@ using trackfixture::TrackMap;
 
 constexpr uint8_t kPreferred = 0x20;
 
-// Metres between two map points (short distances).
-double metres(MapPoint p, MapPoint q) {
-    double a, b, c, d;
-    mapUnitScaleAt(p, &a, &b, &c, &d);
-    const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
-    return std::hypot(a * dx + b * dy, c * dx + d * dy);
-}
-
 bool onRoad(int8_t status) {
     return status == MAP_MATCH_OK || status == MAP_MATCH_ESTIMATED || status == MAP_MATCH_SIMILAR ||
            status == MAP_MATCH_JUNCTION || status == MAP_MATCH_HOLD;
@@ -42,7 +34,7 @@ struct Ride {
     std::vector<double> Errors(size_t from = 0, size_t to = SIZE_MAX) const {
         std::vector<double> e;
         for (size_t i = from; i < std::min(to, fixes.size()); ++i)
-            e.push_back(metres(fixes[i].truePosition, MapPoint{results[i].x, results[i].y}));
+            e.push_back(trackMetres(fixes[i].truePosition, MapPoint{results[i].x, results[i].y}));
         return e;
     }
 };
@@ -142,7 +134,7 @@ std::vector<Scenario> scenarios() {
                      [](const Ride& r) {
                          // Ten seconds after the jump the mark is back with the rider.
                          for (size_t i = 40; i < r.fixes.size(); ++i)
-                             EXPECT_LT(metres(r.fixes[i].truePosition, MapPoint{r.results[i].x, r.results[i].y}), 20)
+                             EXPECT_LT(trackMetres(r.fixes[i].truePosition, MapPoint{r.results[i].x, r.results[i].y}), 20)
                                  << i;
                      }});
     }
