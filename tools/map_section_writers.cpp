@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "common/platform/geo.h"
 
@@ -489,7 +490,9 @@ bool CRoadBuilder::MakeTiles() {
 std::vector<std::pair<int, bool>> CRoadBuilder::SortedEnds(const RoadNode& node) const {
     std::vector<std::pair<int, bool>> ends = node.ends;
     std::sort(ends.begin(), ends.end(), [this](const auto& a, const auto& b) {
-        return std::make_pair(m_pieces[a.first].link, !a.second) < std::make_pair(m_pieces[b.first].link, !b.second);
+        const int la = m_pieces[a.first].link, lb = m_pieces[b.first].link;
+        return std::make_tuple(d.links[la].junctionRank, la, !a.second) <
+               std::make_tuple(d.links[lb].junctionRank, lb, !b.second);
     });
     return ends;
 }

@@ -52,6 +52,10 @@ struct MapDescLink {
     int length = -1;
     bool linkBit = false;
     int route = -1;  // route number 0-65535, or -1 for none
+    // Where the link stands among the links of its junctions: lower first,
+    // then in description order. The road follower takes the first
+    // preferred way on that a junction lists.
+    uint8_t junctionRank = 0;
     // Intermediate points from the first junction on; the writer adds
     // points on straight stretches where a step would not fit a byte.
     std::vector<MapPoint> shape;

@@ -8,12 +8,14 @@
 #include "cycling/map/archive/map_link_shape.h"
 #include "cycling/map/archive/map_transform.h"
 #include "cycling/map/match/candidate_search.h"
+#include "tools/gps_sky.h"
 #include "tools/nmea_text.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kCell = 4000;  // base-grid cell size in map units
+constexpr uint8_t kMarks = 0x60;  // kind byte: the roads marked for riders
 
 MapCell cellOf(MapPoint p) {
     const TileKey grid(0);
@@ -160,16 +162,28 @@ bool trackRouteFromNetwork(CJunctionTable* junctions, CLinkTable* links, MapPoin
         *error = "no road tile at the start";
         return false;
     }
+    // A rider keeps to the roads the map marks for bicycles (kind byte bits
+    // 5 and 6) where it marks any: he starts on the nearest marked link and
+    // leaves marked roads only where none goes on.
+    auto marked = [&](uint16_t link) {
+        const uint16_t n = link & MAP_LINK_NUMBER;
+        const CLinkLevelReader* r = links->ReaderOfLink(n);
+        return r && (r->GetKindByte(n) & kMarks) != 0;
+    };
     std::vector<MapPoint> line;
     int best = -1;
     double bestDistance = 0;
+    bool bestMarked = false;
     for (uint16_t link = 0; link < junctions->TotalLinkCount(); ++link) {
         if (!junctions->GetLinkFlags(link) || !mapLinkPolyline(*junctions, *links, tile, link, &line)) continue;
+        const bool m = marked(link);
+        if (bestMarked && !m) continue;
         for (size_t i = 1; i < line.size(); ++i) {
             const double d = CCandidateSearch::SegmentDistanceSq(start, line[i - 1], line[i]);
-            if (best < 0 || d < bestDistance) {
+            if (best < 0 || d < bestDistance || (m && !bestMarked)) {
                 best = link;
                 bestDistance = d;
+                bestMarked = m;
             }
         }
     }
@@ -211,12 +225,17 @@ bool trackRouteFromNetwork(CJunctionTable* junctions, CLinkTable* links, MapPoin
         std::vector<uint16_t> back;
         const int k = std::min<int>(j.linkCount, MAP_JUNCTION_MAX_LINKS);
         std::vector<MapPoint> next;
+        bool anyMarked = false;
+        for (int i = 0; i < k; ++i)
+            anyMarked = anyMarked || (j.turns[i] != 0 && j.turns[i] != MAP_TURN_BACK &&
+                                      j.turns[i] != MAP_TURN_DEAD_END && marked(j.links[i]));
         for (int i = 0; i < k; ++i) {
             if (j.turns[i] == 0) continue;
             if (j.turns[i] == MAP_TURN_BACK || j.turns[i] == MAP_TURN_DEAD_END) {
                 back.push_back(j.links[i]);
                 continue;
             }
+            if (anyMarked && !marked(j.links[i])) continue;
             if (!oriented(j.links[i], &next) || next.size() < 2) continue;
             int turn = std::abs(scale.Course(next[0], next[1]) - course);
             ways.emplace_back(turn > 180 ? 360 - turn : turn, j.links[i]);
@@ -262,7 +281,11 @@ std::vector<TrackFix> trackGenerate(const std::vector<TrackLeg>& legs, const Tra
     if (segments.empty()) return fixes;
 
     Random random(options.seed);
-    const double rho = 0.9, spread = options.noiseMetres * std::sqrt(1 - rho * rho);
+    const bool receiver = options.model == TrackNoiseModel::kReceiver;
+    // Each fix keeps rho of the last one's error, which holds the spread at
+    // noiseMetres (the receiver model's rho follows its time constant).
+    const double rho = receiver ? std::exp(-1.0 / std::max(options.noiseSeconds, 1e-3)) : 0.9;
+    const double spread = options.noiseMetres * std::sqrt(1 - rho * rho);
     double noiseE = options.noiseMetres * random.Gauss(), noiseN = options.noiseMetres * random.Gauss();
     const double step = options.kmh / 3.6;
     double s = 0;
@@ -290,18 +313,37 @@ std::vector<TrackFix> trackGenerate(const std::vector<TrackLeg>& legs, const Tra
                                     static_cast<int32_t>(std::lround(g.a.y + f * (g.b.y - g.a.y)))};
         noiseE = rho * noiseE + spread * random.Gauss();
         noiseN = rho * noiseN + spread * random.Gauss();
-        fix.position = MapPoint{static_cast<int32_t>(std::lround(fix.truePosition.x + noiseE / scale.east)),
-                                static_cast<int32_t>(std::lround(fix.truePosition.y + noiseN / scale.north))};
+        double errorE = noiseE, errorN = noiseN;
+        if (receiver) {
+            errorE += options.whiteMetres * random.Gauss();
+            errorN += options.whiteMetres * random.Gauss();
+        }
+        fix.position = MapPoint{static_cast<int32_t>(std::lround(fix.truePosition.x + errorE / scale.east)),
+                                static_cast<int32_t>(std::lround(fix.truePosition.y + errorN / scale.north))};
         fix.valid = true;
         for (const TrackOutage& o : options.outages)
             if (t >= o.from && t < o.from + o.seconds) fix.valid = false;
         fix.course = scale.Course(g.a, g.b);
+        fix.hasCourse = true;
         fix.speed = moving ? options.kmh * 1000.0 : 0.0;
+        if (receiver) {
+            // The receiver measures velocity (Doppler), not the change of
+            // position: course and speed come from it with their own noise.
+            const double v = moving ? step : 0.0, c = fix.course * kPi / 180;
+            const double ve = v * std::sin(c) + options.velocityNoise * random.Gauss();
+            const double vn = v * std::cos(c) + options.velocityNoise * random.Gauss();
+            fix.speed = std::hypot(ve, vn) * 3600.0;
+            fix.hasCourse = moving;
+            fix.course = moving ? (static_cast<int>(std::lround(std::atan2(ve, vn) * 180.0 / kPi)) % 360 + 360) % 360
+                                : 0;
+        }
         fix.truth = legs[g.leg].truth;
         fixes.push_back(fix);
     }
     return fixes;
 }
+
+double trackMetres(MapPoint p, MapPoint q) { return Scale(p).Length(p, q); }
 
 MatchInput trackMatchInput(const TrackFix& fix) {
     MatchInput in{};
@@ -318,12 +360,18 @@ MatchInput trackMatchInput(const TrackFix& fix) {
     return in;
 }
 
-std::string trackToNmea(const std::vector<TrackFix>& fixes, bool tokyoDatum) {
+std::string trackToNmea(const std::vector<TrackFix>& fixes, bool tokyoDatum, uint32_t skySeed) {
     std::string out;
+    const CGpsSky sky(skySeed);
+    std::vector<NmeaSatellite> satellites;
+    NmeaDops dops;
     for (const TrackFix& fix : fixes) {
-        char time[16], date[16], lat[24] = "", lon[24] = "", body[160];
+        char time[16], date[16], lat[24] = "", lon[24] = "", body[160], course[16] = "", hdop[16] = "";
         std::snprintf(time, sizeof time, "%02u%02u%02u.00", fix.time.hour, fix.time.minute, fix.time.second);
         std::snprintf(date, sizeof date, "%02u%02u%02u", fix.time.day, fix.time.month, fix.time.year % 100);
+        sky.At(fix.second, fix.valid, &satellites, &dops);
+        int used = 0;
+        for (const NmeaSatellite& s : satellites) used += s.used;
         const char* ns = "";
         const char* ew = "";
         if (fix.valid) {
@@ -337,14 +385,17 @@ std::string trackToNmea(const std::vector<TrackFix>& fixes, bool tokyoDatum) {
             nmeaDegreesMinutes(longitude, 3, lon, sizeof lon);
             ns = latitude < 0 ? "S" : "N";
             ew = longitude < 0 ? "W" : "E";
+            std::snprintf(hdop, sizeof hdop, "%.1f", dops.hdop);
+            if (fix.hasCourse) std::snprintf(course, sizeof course, "%d", fix.course);
         }
         std::snprintf(body, sizeof body, "GPGGA,%s,%s,%s,%s,%s,%d,%02d,%s,%s,M,%s,M,,", time, lat, ns, lon, ew,
-                      fix.valid ? 1 : 0, fix.valid ? 8 : 0, fix.valid ? "1.0" : "", fix.valid ? "50.0" : "",
+                      fix.valid ? 1 : 0, fix.valid ? used : 0, hdop, fix.valid ? "50.0" : "",
                       fix.valid ? "36.0" : "");
         nmeaAppendSentence(&out, body);
+        nmeaAppendSatellites(&out, satellites, fix.valid, dops);
         if (fix.valid)
-            std::snprintf(body, sizeof body, "GPRMC,%s,A,%s,%s,%s,%s,%.2f,%d,%s,,,A", time, lat, ns, lon, ew,
-                          fix.speed / 1852.0, fix.course, date);
+            std::snprintf(body, sizeof body, "GPRMC,%s,A,%s,%s,%s,%s,%.2f,%s,%s,,,A", time, lat, ns, lon, ew,
+                          fix.speed / 1852.0, course, date);
         else
             std::snprintf(body, sizeof body, "GPRMC,%s,V,,,,,,,%s,,,N", time, date);
         nmeaAppendSentence(&out, body);

@@ -51,8 +51,10 @@ bool trackRouteFromDescription(const MapDescription& desc, const MapBuiltRoads& 
 // A walk of about metres through the road network from the link nearest to
 // start (within its tile): at each junction the way on that turns least,
 // with a seeded chance of another allowed turn; no turning back except at a
-// dead end. The tables must be open. False (with a reason) when no link is
-// near the start.
+// dead end. Where the map marks roads for riders (kind byte bits 5 and 6)
+// the walk starts on the nearest marked link and keeps to marked links
+// wherever one goes on. The tables must be open. False (with a reason)
+// when no link is near the start.
 bool trackRouteFromNetwork(CJunctionTable* junctions, CLinkTable* links, MapPoint start, double metres, uint32_t seed,
                            std::vector<TrackLeg>* legs, std::string* error);
 
@@ -72,11 +74,27 @@ struct TrackOutage {
     int seconds;
 };
 
+// How the reported fixes stray from the truth.
+enum class TrackNoiseModel {
+    // Position error of noiseMetres per axis drifting from fix to fix
+    // (each fix keeps 0.9 of the last one's); course and speed exact.
+    kDrift,
+    // As a receiver: per axis a first-order Gauss-Markov error of
+    // stationary spread noiseMetres and time constant noiseSeconds, plus a
+    // white part of whiteMetres; course and speed from the true velocity
+    // with Doppler-like noise of velocityNoise m/s per axis, and no course
+    // while the rider stands.
+    kReceiver,
+};
+
 struct TrackOptions {
     double kmh = 18;
-    // Size of the position error in metres; it drifts slowly from fix to
-    // fix as a receiver's does. 0: exact positions.
+    // Size of the position error in metres (see the model). 0: exact positions.
     double noiseMetres = 0;
+    TrackNoiseModel model = TrackNoiseModel::kDrift;
+    double noiseSeconds = 30;
+    double whiteMetres = 0.5;
+    double velocityNoise = 0.2;
     uint32_t seed = 1;
     std::vector<TrackStop> stops;
     std::vector<TrackJump> jumps;
@@ -93,8 +111,9 @@ struct TrackFix {
     MapPoint truePosition;
     MapPoint position;  // as reported (with noise); meaningless without valid
     bool valid;
-    int course;    // whole degrees
-    double speed;  // metres per hour
+    int course;       // whole degrees
+    bool hasCourse;   // false while standing (receiver model): no course field
+    double speed;     // metres per hour
     TrackTruth truth;
 };
 
@@ -103,11 +122,17 @@ std::vector<TrackFix> trackGenerate(const std::vector<TrackLeg>& legs, const Tra
 // The fix as the positioning worker hands it to the matcher.
 MatchInput trackMatchInput(const TrackFix& fix);
 
-// NMEA text (GGA then RMC each second, with checksums). With tokyoDatum the
-// map positions are taken as Tokyo datum and written in WGS 84, as a
-// receiver sends them, so that a receiver configured for the Tokyo datum
-// stores the map positions again.
-std::string trackToNmea(const std::vector<TrackFix>& fixes, bool tokyoDatum);
+// Metres from p to q with the map's unit scale at p (short distances), as
+// the tests and benchmarks score a ride.
+double trackMetres(MapPoint p, MapPoint q);
+
+// NMEA text, each second GGA, GSA, GSV and last RMC (the sentence on which
+// the receiver stores the fix), with checksums. The satellites come from a
+// sky seeded with skySeed (tools/gps_sky.h); GGA gives as many satellites
+// and the same HDOP as GSA. With tokyoDatum the map positions are taken as
+// Tokyo datum and written in WGS 84, as a receiver sends them, so that a
+// receiver configured for the Tokyo datum stores the map positions again.
+std::string trackToNmea(const std::vector<TrackFix>& fixes, bool tokyoDatum, uint32_t skySeed = 1);
 // One line a fix: second, longitude, latitude, course, speed in m/h, valid,
 // and the true tile cell and link reference ("#" header line first).
 std::string trackToRows(const std::vector<TrackFix>& fixes);

@@ -99,28 +99,14 @@ std::string walkToNmea(const std::vector<WalkFix>& fixes, const WalkOptions& opt
                       f.valid ? 1 : 0, f.valid ? kSkySize : 0, f.valid ? "1.1" : "", f.valid ? "92.0" : "",
                       f.valid ? "-20.0" : "");
         nmeaAppendSentence(&out, body);
-        std::string gsa = f.valid ? "GPGSA,A,3," : "GPGSA,A,1,";
-        for (int k = 0; k < 12; ++k) {
-            if (f.valid && k < kSkySize) gsa += std::to_string(kSky[k].prn);
-            gsa += ',';
+        std::vector<NmeaSatellite> sky;
+        for (const Satellite& sat : kSky) {
+            noise = noise * 1103515245u + 12345u;
+            // Without a fix the receiver still hears the satellites, faintly.
+            const int snr = f.valid ? sat.snr + static_cast<int>((noise >> 16) % 5) - 2 : 12;
+            sky.push_back(NmeaSatellite{sat.prn, sat.elevation, sat.azimuth, snr, true});
         }
-        gsa += f.valid ? "2.0,1.1,1.7" : ",,";
-        nmeaAppendSentence(&out, gsa.c_str());
-        const int sentences = (kSkySize + 3) / 4;
-        for (int g = 0; g < sentences; ++g) {
-            std::string gsv = "GPGSV," + std::to_string(sentences) + "," + std::to_string(g + 1) + "," +
-                              std::to_string(kSkySize);
-            for (int k = 4 * g; k < 4 * g + 4 && k < kSkySize; ++k) {
-                noise = noise * 1103515245u + 12345u;
-                // Without a fix the receiver still hears the satellites, faintly.
-                int snr = f.valid ? kSky[k].snr + static_cast<int>((noise >> 16) % 5) - 2 : 12;
-                char sat[40];
-                std::snprintf(sat, sizeof sat, ",%02d,%02d,%03d,%02d", kSky[k].prn, kSky[k].elevation,
-                              kSky[k].azimuth, snr);
-                gsv += sat;
-            }
-            nmeaAppendSentence(&out, gsv.c_str());
-        }
+        nmeaAppendSatellites(&out, sky, f.valid, NmeaDops{2.0, 1.1, 1.7});
     }
     return out;
 }

@@ -22,6 +22,7 @@
 #include "common/platform/geo.h"
 #include "tools/osm/osm_prefectures.h"
 #include "tools/osm/osm_readings.h"
+#include "tools/osm/osm_road_roles.h"
 #include "tools/tool_file.h"
 
 // ---- Positions ------------------------------------------------------------------
@@ -515,6 +516,7 @@ public:
         Extent();
         Roads();
         FitRoadsToTiles();
+        osmCloseOneWayEntries(&map);
         Features();
         FitFeaturesToTiles();
         FitLinesToTiles();
@@ -590,6 +592,8 @@ private:
                 ++linkCount[link.to];
                 link.level = r.cls->level;
                 link.cls = r.cls->cls;
+                link.kind = osmRoadKindByte(r.cls->highway);
+                link.junctionRank = osmRoadJunctionRank(r.cls->highway);
                 link.route = routeOf(r.ref);
                 OsmLinkSource source{r.way, r.name, r.oneWay != 0, r.oneWay < 0};
                 if (r.oneWay != 0) {

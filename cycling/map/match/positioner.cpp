@@ -65,6 +65,12 @@ int CPositioner::GetPositionFix(PositionFix* out) {
 
 HostThread* CPositioner::Start(CMapBlockCache* cache, const MapPoint& start) {
     if (m_thread.running) return nullptr;
+    Prepare(cache, start);
+    m_stop = false;
+    return platThreadStart(&m_thread, &CPositioner::ThreadMain, this);
+}
+
+void CPositioner::Prepare(CMapBlockCache* cache, const MapPoint& start) {
     m_params = std::make_unique<MatchParams>();
     m_seed = MatchResult{};
     m_seed.status = MAP_MATCH_NO_ROAD;
@@ -80,8 +86,6 @@ HostThread* CPositioner::Start(CMapBlockCache* cache, const MapPoint& start) {
         m_links->Open(cache);
     }
     mapCreateMatcher(&m_matcher, m_params.get(), m_seed, m_junctions.get(), m_links.get());
-    m_stop = false;
-    return platThreadStart(&m_thread, &CPositioner::ThreadMain, this);
 }
 
 void CPositioner::Stop() {
@@ -107,30 +111,36 @@ void CPositioner::Run() {
         // While the receiver's reader is not running (not yet, or restarted)
         // the wait returns 0 after a short sleep; the thread keeps waiting.
         if (source->WaitNextFixTimeout(0, &fix, &sequence, kWaitMs) != 1) continue;
-
-        MatchInput input{};
-        input.longitude = static_cast<float>(fix.longitude);
-        input.latitude = static_cast<float>(fix.latitude);
-        input.course = fix.course;
-        input.speed = fix.speed;
-        input.valid = static_cast<uint8_t>(fix.valid);
-        input.time = MatchDateTime{static_cast<uint16_t>(fix.year), static_cast<uint8_t>(fix.month),
-                                   static_cast<uint8_t>(fix.day),  static_cast<uint8_t>(fix.hour),
-                                   static_cast<uint8_t>(fix.minute), static_cast<uint8_t>(fix.second), 0};
-        mapMatchFix(m_matcher.get(), input);
-
-        UiEvent event{};
-        bool post;
-        {
-            CHostLockGuard guard(m_lock);
-            m_current.fix = fix;
-            ApplyMatchResult();
-            event = m_event;
-            post = m_hasEvent;
-        }
-        ++m_fixCount;
-        if (post) uiPostEvent(event);
+        ProcessFix(fix);
     }
+}
+
+void CPositioner::ProcessFix(const GpsFix& fix) {
+    if (!m_matcher) return;  // neither started nor prepared
+    // The matcher takes the position as 32-bit floats (steps of about 1.4 m
+    // in longitude), as its input record is laid out.
+    MatchInput input{};
+    input.longitude = static_cast<float>(fix.longitude);
+    input.latitude = static_cast<float>(fix.latitude);
+    input.course = fix.course;
+    input.speed = fix.speed;
+    input.valid = static_cast<uint8_t>(fix.valid);
+    input.time = MatchDateTime{static_cast<uint16_t>(fix.year), static_cast<uint8_t>(fix.month),
+                               static_cast<uint8_t>(fix.day),  static_cast<uint8_t>(fix.hour),
+                               static_cast<uint8_t>(fix.minute), static_cast<uint8_t>(fix.second), 0};
+    mapMatchFix(m_matcher.get(), input);
+
+    UiEvent event{};
+    bool post;
+    {
+        CHostLockGuard guard(m_lock);
+        m_current.fix = fix;
+        ApplyMatchResult();
+        event = m_event;
+        post = m_hasEvent;
+    }
+    ++m_fixCount;
+    if (post) uiPostEvent(event);
 }
 
 void CPositioner::ApplyMatchResult() {

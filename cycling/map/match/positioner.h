@@ -69,6 +69,12 @@ public:
     // Builds the matcher over road tables of its own and starts the thread;
     // the thread handle (null when it was started already).
     virtual HostThread* Start(CMapBlockCache* cache, const MapPoint& start);
+    // Builds the matcher as Start does, without the thread: a recording is
+    // then replayed through ProcessFix at its own pace (tools, benchmarks).
+    void Prepare(CMapBlockCache* cache, const MapPoint& start);
+    // One fix through the matcher into the current record, as the thread
+    // handles each fix (the notification event is posted when set).
+    void ProcessFix(const GpsFix& fix);
     // The event posted after every fix (nothing is posted until it is set).
     virtual void SetNotifyEvent(const UiEvent& event);
     virtual void SetListener(CPositionListener* listener);

@@ -525,7 +525,9 @@ protected:
 };
 
 TEST_F(ShellRide, ReplayedRideMovesTheMapAndTheLongRightPressStopsAndExportsTheLog) {
-    Run r = run("wait 3000\nshot " + shot("early.png") + "\nwait 6000\nshot " + shot("late.png") + "\n" +
+    // A second of the ride (GGA, GSA, GSV, RMC) takes most of a second on
+    // the 4800-baud line.
+    Run r = run("wait 3000\nshot " + shot("early.png") + "\nwait 14000\nshot " + shot("late.png") + "\n" +
                     kLongRight,
                 replay());
     ASSERT_TRUE(WIFEXITED(r.status)) << r.said;

@@ -23,9 +23,11 @@
 #include "cycling/map/search/map_name_index.h"
 #include "cycling/map/search/map_places.h"
 #include "cycling/map/search/map_poi.h"
+#include "tests/cycling/map/map_desc_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/osm/osm_map_build.h"
 #include "tools/osm/osm_readings.h"
+#include "tools/osm/osm_road_roles.h"
 
 namespace {
 
@@ -353,6 +355,18 @@ TEST(OsmMap, DamagedExtractsGiveAClearErrorAndNoArchive) {
     removeTree(dir);
 }
 
+bool describeXml(const std::string& xml, OsmMap* m, std::string* error) {
+    const std::string dir = makeTempDir("osm");
+    std::ofstream(dir + "/ways.osm") << xml;
+    OsmConvertOptions o;
+    o.input = dir + "/ways.osm";
+    o.place = "京都府/京都市";
+    OsmStats stats;
+    const bool ok = osmBuildMap(o, m, &stats, error);
+    removeTree(dir);
+    return ok;
+}
+
 // Writes an XML extract of two-node ways side by side, each way's tags
 // given, plus points of interest, and describes it.
 bool describeWays(const std::vector<std::string>& wayTags, const std::vector<std::string>& poiTags, OsmMap* m,
@@ -370,15 +384,7 @@ bool describeWays(const std::vector<std::string>& wayTags, const std::vector<std
         xml += "<node id='" + std::to_string(1000 + i) + "' lat='34.969' lon='" + std::to_string(135.73 + 0.0005 * i) +
                "'>" + poiTags[i] + "</node>\n";
     xml += ways + "</osm>\n";
-    const std::string dir = makeTempDir("osm");
-    std::ofstream(dir + "/ways.osm") << xml;
-    OsmConvertOptions o;
-    o.input = dir + "/ways.osm";
-    o.place = "京都府/京都市";
-    OsmStats stats;
-    const bool ok = osmBuildMap(o, m, &stats, error);
-    removeTree(dir);
-    return ok;
+    return describeXml(xml, m, error);
 }
 
 std::string tags(std::initializer_list<std::pair<const char*, const char*>> kv) {
@@ -387,27 +393,33 @@ std::string tags(std::initializer_list<std::pair<const char*, const char*>> kv) 
     return out;
 }
 
-TEST(OsmMap, WayTagsGiveClassDirectionAndRouteNumber) {
+TEST(OsmMap, WayTagsGiveClassDirectionRouteNumberAndKind) {
     struct Case {
         std::string tags;
         uint8_t cls, level;
         uint16_t directions;
         bool reversed;  // the link runs from the way's last node to its first
         int route;
+        uint8_t kind;  // the kind byte: followed through outages or not
     };
     const uint16_t both = MAP_LINK_DIRECTIONS, one = MAP_LINK_FORWARD;
+    const uint8_t main = OSM_KIND_MAIN_ROAD, street = OSM_KIND_STREET;
     const std::vector<Case> cases = {
-        {tags({{"highway", "residential"}}), 8, 2, both, false, -1},
-        {tags({{"highway", "residential"}, {"oneway", "yes"}}), 8, 2, one, false, -1},
-        {tags({{"highway", "residential"}, {"oneway", "-1"}}), 8, 2, one, true, -1},
-        {tags({{"highway", "secondary"}, {"oneway", "yes"}, {"oneway:bicycle", "no"}}), 6, 1, both, false, -1},
-        {tags({{"highway", "tertiary"}, {"junction", "roundabout"}}), 7, 1, one, false, -1},
-        {tags({{"highway", "motorway"}, {"ref", "1;9"}}), 1, 0, one, false, 1},
-        {tags({{"highway", "motorway"}, {"oneway", "no"}}), 1, 0, both, false, -1},
-        {tags({{"highway", "primary"}, {"ref", "367"}}), 4, 0, both, false, 367},
-        {tags({{"highway", "trunk"}, {"ref", "E1"}}), 3, 0, both, false, 1},
-        {tags({{"highway", "footway"}}), 0, 4, both, false, -1},
-        {tags({{"highway", "service"}}), 9, 3, both, false, -1},
+        {tags({{"highway", "residential"}}), 8, 2, both, false, -1, street},
+        {tags({{"highway", "residential"}, {"oneway", "yes"}}), 8, 2, one, false, -1, street},
+        {tags({{"highway", "residential"}, {"oneway", "-1"}}), 8, 2, one, true, -1, street},
+        {tags({{"highway", "secondary"}, {"oneway", "yes"}, {"oneway:bicycle", "no"}}), 6, 1, both, false, -1, main},
+        {tags({{"highway", "tertiary"}, {"junction", "roundabout"}}), 7, 1, one, false, -1, main},
+        {tags({{"highway", "motorway"}, {"ref", "1;9"}}), 1, 0, one, false, 1, 0},
+        {tags({{"highway", "motorway"}, {"oneway", "no"}}), 1, 0, both, false, -1, 0},
+        {tags({{"highway", "primary"}, {"ref", "367"}}), 4, 0, both, false, 367, main},
+        {tags({{"highway", "primary_link"}}), 5, 0, both, false, -1, main},
+        {tags({{"highway", "trunk"}, {"ref", "E1"}}), 3, 0, both, false, 1, main},
+        {tags({{"highway", "cycleway"}}), 0, 4, both, false, -1, street},
+        {tags({{"highway", "footway"}}), 0, 4, both, false, -1, 0},
+        {tags({{"highway", "steps"}}), 0, 4, both, false, -1, 0},
+        {tags({{"highway", "service"}}), 9, 3, both, false, -1, 0},
+        {tags({{"highway", "pedestrian"}}), 10, 3, both, false, -1, 0},
     };
     std::vector<std::string> wayTags;
     for (const Case& c : cases) wayTags.push_back(c.tags);
@@ -425,10 +437,96 @@ TEST(OsmMap, WayTagsGiveClassDirectionAndRouteNumber) {
         EXPECT_EQ(l.level, cases[i].level);
         EXPECT_EQ(l.directions, cases[i].directions);
         EXPECT_EQ(l.route, cases[i].route);
+        EXPECT_EQ(l.kind, cases[i].kind);
         EXPECT_EQ(m.linkSources[i].reversed, cases[i].reversed);
         // The way runs west to east: a reversed link starts in the east.
         const bool startsEast = m.map.junctions[l.from].at.x > m.map.junctions[l.to].at.x;
         EXPECT_EQ(startsEast, cases[i].reversed);
+    }
+}
+
+// A crossing at C of a tertiary road (B south, D north), a footway west to
+// A, a one-way street from F in to C and one from C out to E. Listed in the
+// extract footway first, the junction still lists the tertiary road first,
+// then the streets, then the footway; the street that ends at C cannot be
+// turned into there.
+TEST(OsmMap, AJunctionListsTheRoadsToFollowFirstAndClosesOneWayEnds) {
+    struct Node {
+        int id;
+        double lat, lon;
+    };
+    const Node nodes[] = {{1, 34.9700, 135.7300}, {2, 34.9690, 135.7300}, {3, 34.9710, 135.7300},
+                          {4, 34.9700, 135.7290}, {5, 34.9700, 135.7310}, {6, 34.9710, 135.7310}};
+    enum { C = 1, B, D, A, E, F };
+    std::string xml = "<?xml version='1.0'?>\n<osm version='0.6'>\n";
+    for (const Node& n : nodes)
+        xml += "<node id='" + std::to_string(n.id) + "' lat='" + std::to_string(n.lat) + "' lon='" +
+               std::to_string(n.lon) + "'/>\n";
+    auto way = [&](int id, std::initializer_list<int> refs, const std::string& t) {
+        xml += "<way id='" + std::to_string(id) + "'>";
+        for (int r : refs) xml += "<nd ref='" + std::to_string(r) + "'/>";
+        xml += t + "</way>\n";
+    };
+    way(1, {C, A}, tags({{"highway", "footway"}}));
+    way(2, {F, C}, tags({{"highway", "residential"}, {"oneway", "yes"}}));
+    way(3, {C, E}, tags({{"highway", "residential"}, {"oneway", "yes"}}));
+    way(4, {B, C, D}, tags({{"highway", "tertiary"}}));
+    xml += "</osm>\n";
+    OsmMap m;
+    std::string error;
+    ASSERT_TRUE(describeXml(xml, &m, &error)) << error;
+    descfixture::MapFiles files;
+    descfixture::RoadTables tables;
+    ASSERT_TRUE(files.Describe(m.map));
+    ASSERT_EQ(files.Open(), 0);
+    ASSERT_EQ(tables.Open(&files.cache), 0);
+    auto at = [&](int id) { return osmToMap(nodes[id - 1].lon, nodes[id - 1].lat); };
+    auto same = [](MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; };
+    const MapCell cell{static_cast<int16_t>(at(C).x / static_cast<int32_t>(MAP_TILE_CELL_UNITS)),
+                       static_cast<int16_t>(at(C).y / static_cast<int32_t>(MAP_TILE_CELL_UNITS))};
+    ASSERT_EQ(tables.Load(cell), 0);
+    // The far end of a link reference as travelled, and the node there.
+    auto farNode = [&](uint16_t ref) {
+        std::vector<MapPoint> line;
+        if (!mapLinkPolyline(tables.junctions, tables.links, cell, ref & MAP_LINK_NUMBER, &line)) return 0;
+        const MapPoint end = (ref & MAP_LINK_DIRECTIONS) == MAP_LINK_BACKWARD ? line.front() : line.back();
+        for (const Node& n : nodes)
+            if (same(at(n.id), end)) return n.id;
+        return 0;
+    };
+    auto kindOf = [&](uint16_t ref) {
+        const uint16_t n = ref & MAP_LINK_NUMBER;
+        return tables.links.ReaderOfLink(n)->GetKindByte(n);
+    };
+    // Arrive at C from B on the tertiary road.
+    uint16_t fromB = 0;
+    for (uint16_t l = 0; l < tables.junctions.TotalLinkCount(); ++l)
+        for (uint16_t dir : {MAP_LINK_FORWARD, MAP_LINK_BACKWARD})
+            if (farNode(static_cast<uint16_t>(l | dir)) == C && (tables.junctions.GetLinkFlags(l) & dir)) {
+                std::vector<MapPoint> line;
+                mapLinkPolyline(tables.junctions, tables.links, cell, l, &line);
+                const MapPoint start = dir == MAP_LINK_FORWARD ? line.front() : line.back();
+                if (same(start, at(B))) fromB = static_cast<uint16_t>(l | dir);
+            }
+    ASSERT_NE(fromB, 0);
+    JunctionRecord j;
+    ASSERT_EQ(tables.junctions.BuildJunction(fromB, 1, &j), 0);
+    ASSERT_EQ(j.linkCount, 5);
+    struct Entry {
+        int node;  // where the entry leads
+        bool open;
+        uint8_t kind;
+    };
+    const Entry expected[] = {{B, false, OSM_KIND_MAIN_ROAD},  // the arrival
+                              {D, true, OSM_KIND_MAIN_ROAD},
+                              {F, false, OSM_KIND_STREET},  // one-way towards C
+                              {E, true, OSM_KIND_STREET},
+                              {A, true, 0}};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(farNode(j.links[i]), expected[i].node);
+        EXPECT_EQ(j.turns[i] != 0, expected[i].open);
+        EXPECT_EQ(kindOf(j.links[i]), expected[i].kind);
     }
 }
 

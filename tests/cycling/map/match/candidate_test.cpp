@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "cycling/map/match/candidate_search.h"
 #include "cycling/map/match/candidate_selector.h"
 #include "gtest/gtest.h"
 
@@ -32,6 +33,15 @@ struct Bench {
         s.heading = heading;
         s.moved = 20;
         return s;
+    }
+    // The north road below is the matched link.
+    void MatchNorthRoad() {
+        MatchResultEx matched{};
+        matched.status = MAP_MATCH_OK;
+        matched.tileX = 1;
+        matched.tileY = 1;
+        matched.link = 0x8001;
+        history.PushMatched(matched);
     }
     // A road north through x = 1000 (tile 1, 1).
     static ScoredCandidate NorthRoad(int32_t x = 1000, uint16_t link = 0x8001) {
@@ -71,12 +81,7 @@ TEST(CandidateScorer, DistanceAndAngleScores) {
 // the new one: 0.25 x 80 + 0.75 x 87.5.
 TEST(CandidateScorer, MatchedLinkMean) {
     Bench b;
-    MatchResultEx matched{};
-    matched.status = MAP_MATCH_OK;
-    matched.tileX = 1;
-    matched.tileY = 1;
-    matched.link = 0x8001;
-    b.history.PushMatched(matched);
+    b.MatchNorthRoad();
     ScoredCandidate c = Bench::NorthRoad();
     c.scoreSum = 80;
     c.scoreCount = 0;
@@ -85,6 +90,54 @@ TEST(CandidateScorer, MatchedLinkMean) {
     EXPECT_NEAR(list[0].score, 85.625f, 0.001);
     EXPECT_EQ(list[0].scoreCount, 1u);
     EXPECT_NEAR(list[0].scoreSum, 167.5f, 0.001);
+}
+
+// The decision on hand-made candidates, the fix 8 m east of the north road
+// heading north: a clear lead decides, and the matched link stays chosen
+// while the fix lies no more than ALONG_KEEP_TH metres from where the
+// prediction put it along the road.
+TEST(CandidateSelector, DecisionsOnLeadAndAlongError) {
+    // 45 degrees off the heading, about 17.7 m from the fix: about 40.
+    ScoredCandidate diagonal;
+    diagonal.tileX = 1;
+    diagonal.tileY = 1;
+    diagonal.link = 0x8002;
+    diagonal.points = {{900, 1117}, {1100, 1317}};
+    struct Case {
+        const char* name;
+        bool matchedNorth;  // the north road is the matched link
+        double ahead;       // its predicted metres to the end (the fix lies 200 m before it)
+        bool withDiagonal;
+        int8_t status;
+    };
+    const Case cases[] = {
+        {"90 against 40", false, 0, true, MAP_MATCH_OK},
+        {"matched, along-error 20", true, 180, false, MAP_MATCH_OK},
+        {"matched, along-error 21", true, 179, false, MAP_MATCH_AMBIGUOUS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        CCandidateSelector sel;
+        sel.Init(&b.frame, &b.history, &b.params);
+        std::vector<LinkCandidate> found{Bench::NorthRoad()};
+        if (c.matchedNorth) {
+            b.MatchNorthRoad();
+            found[0].reached = 1;
+            found[0].ahead = c.ahead;
+        }
+        if (c.withDiagonal) found.push_back(diagonal);
+        const MatchResultEx r = sel.Select(b.Fix(1008, 1200), std::move(found), MAP_SEARCH_FOUND);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.link, 0x8001);
+        if (c.withDiagonal) {
+            ASSERT_EQ(sel.List().size(), 2u);
+            EXPECT_NEAR(sel.List()[0].score, 90.0, 0.5);
+            EXPECT_NEAR(sel.List()[1].score, 40.0, 0.5);
+        } else {
+            EXPECT_NEAR(sel.List()[0].alongError, 200 - c.ahead, 1e-3);
+        }
+    }
 }
 
 TEST(CandidateSelector, DatesAndSeconds) {
