@@ -24,8 +24,9 @@ bool toolRenderHoleDrawing(const std::vector<uint8_t>& image, int width, int hei
 }
 
 bool toolWriteHoleDrawings(const CourseDescClub& club, const std::string& folder, const std::string& sheetPath,
-                           std::string* error) {
+                           const std::string& note, std::string* error) {
     constexpr int kW = HOLE_SHEET_VIEW_WIDTH, kH = HOLE_SHEET_VIEW_HEIGHT, kGap = 8, kLabel = 22, kColumns = 6;
+    const int foot = note.empty() ? 0 : kLabel;
     struct Drawn {
         std::vector<uint16_t> pixels;
         std::string label;
@@ -58,7 +59,7 @@ bool toolWriteHoleDrawings(const CourseDescClub& club, const std::string& folder
     if (sheetPath.empty() || drawn.empty()) return true;
     const int columns = std::min<int>(kColumns, static_cast<int>(drawn.size()));
     const int rows = (static_cast<int>(drawn.size()) + columns - 1) / columns;
-    const int width = kGap + columns * (kW + kGap), height = kGap + rows * (kH + kLabel + kGap);
+    const int width = kGap + columns * (kW + kGap), height = kGap + rows * (kH + kLabel + kGap) + foot;
     std::vector<uint16_t> sheet(static_cast<size_t>(width) * height, uiPackRgb565(255, 255, 255));
     HostFont* font = hostFontCreate(HostFontSpec{14, 700, false, 0});
     const HostPixelTarget target{sheet.data(), width, height, width * 2};
@@ -73,6 +74,10 @@ bool toolWriteHoleDrawings(const CourseDescClub& club, const std::string& folder
             hostDrawText(target, font, x, y + kH + 3, text.data(), static_cast<int>(text.size()),
                          uiPackRgb565(0, 0, 0), nullptr);
     }
+    const std::u16string footText(note.begin(), note.end());
+    if (font && !note.empty())
+        hostDrawText(target, font, kGap, height - foot, footText.data(), static_cast<int>(footText.size()),
+                     uiPackRgb565(60, 60, 60), nullptr);
     if (font) hostFontDelete(font);
     if (!hostWritePngRgb565(sheetPath, sheet.data(), width, height, width)) {
         *error = sheetPath + ": cannot be written";

@@ -21,6 +21,7 @@ bool toolRenderHoleDrawing(const std::vector<uint8_t>& image, int width, int hei
 
 // Writes "hole-NN.png" for every hole of the club into folder (NN the number
 // the status bar shows) and, unless sheetPath is empty, a contact sheet of
-// them all with each hole's number, par and length below it.
+// them all with each hole's number, par and length below it and the note
+// (an attribution) at its foot.
 bool toolWriteHoleDrawings(const CourseDescClub& club, const std::string& folder, const std::string& sheetPath,
-                           std::string* error);
+                           const std::string& note, std::string* error);

@@ -156,7 +156,9 @@ int draw(int argc, char** argv) {
     if (set.clubs.empty()) return std::fprintf(stderr, "tq_course: %s describes no club\n", argv[2]), 1;
     std::error_code made;
     std::filesystem::create_directories(argv[3], made);
-    if (!toolWriteHoleDrawings(set.clubs.front(), argv[3], argc == 6 ? argv[5] : "", &error))
+    // Drawings of mapped data carry its attribution, as the course files do.
+    const std::string note = text.find(kOsmAttribution) != std::string::npos ? kOsmAttribution : "";
+    if (!toolWriteHoleDrawings(set.clubs.front(), argv[3], argc == 6 ? argv[5] : "", note, &error))
         return std::fprintf(stderr, "tq_course: %s\n", error.c_str()), 1;
     return 0;
 }
