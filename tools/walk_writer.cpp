@@ -21,6 +21,10 @@ constexpr Satellite kSky[] = {{2, 62, 40, 44},  {5, 48, 120, 42}, {9, 35, 210, 4
                               {15, 22, 80, 36}, {21, 14, 160, 33}, {25, 40, 250, 41}, {29, 9, 330, 30}};
 constexpr int kSkySize = sizeof kSky / sizeof kSky[0];
 
+void addStep(Walk* walk, WalkStep::Kind kind, double lat, double lon, int seconds) {
+    walk->steps.push_back(WalkStep{kind, lat, lon, seconds});
+}
+
 double bearing(double lat0, double lon0, double lat1, double lon1) {
     double north = lat1 - lat0;
     double east = (lon1 - lon0) * std::cos(lat0 * kPi / 180.0);
@@ -199,25 +203,18 @@ bool walkAcrossHoles(const CourseDescClub& club, int course, int hole, const Hol
     *out = Walk{};
     out->startLat = tee.lat;
     out->startLon = tee.lon;
-    auto add = [&](WalkStep::Kind kind, double lat, double lon, int seconds) {
-        WalkStep s;
-        s.kind = kind;
-        s.lat = lat;
-        s.lon = lon;
-        s.seconds = seconds;
-        out->steps.push_back(s);
-    };
-    add(WalkStep::kNoFix, 0, 0, options.noFixAtStart);
-    add(WalkStep::kStand, 0, 0, options.standAtTee);
-    add(WalkStep::kTo, (tee.lat + green->lat) / 2, (tee.lon + green->lon) / 2, 0);
-    add(WalkStep::kNoFix, 0, 0, options.noFixOnFairway);
-    add(WalkStep::kTo, green->lat, green->lon, 0);
-    add(WalkStep::kStand, 0, 0, options.standOnGreen);
+    addStep(out, WalkStep::kNoFix, 0, 0, options.noFixAtStart);
+    addStep(out, WalkStep::kStand, 0, 0, options.standAtTee);
+    addStep(out, WalkStep::kTo, (tee.lat + green->lat) / 2, (tee.lon + green->lon) / 2, 0);
+    addStep(out, WalkStep::kNoFix, 0, 0, options.noFixOnFairway);
+    addStep(out, WalkStep::kTo, green->lat, green->lon, 0);
+    addStep(out, WalkStep::kStand, 0, 0, options.standOnGreen);
     // Stop short of the entrance point: standing on it reads as no distance.
     double length = crsDistance(green->lat, green->lon, target.lat, target.lon);
     double t = length > options.standShortOf ? 1.0 - options.standShortOf / length : 1.0;
-    add(WalkStep::kTo, green->lat + (target.lat - green->lat) * t, green->lon + (target.lon - green->lon) * t, 0);
-    add(WalkStep::kStand, 0, 0, options.standAtEnd);
+    addStep(out, WalkStep::kTo, green->lat + (target.lat - green->lat) * t,
+            green->lon + (target.lon - green->lon) * t, 0);
+    addStep(out, WalkStep::kStand, 0, 0, options.standAtEnd);
     return true;
 }
 
@@ -283,24 +280,16 @@ bool walkRound(const CourseDescClub& club, const RoundWalkOptions& options, Walk
     *out = Walk{};
     out->startLat = stops.front().lat;
     out->startLon = stops.front().lon;
-    auto add = [&](WalkStep::Kind kind, double lat, double lon, int seconds) {
-        WalkStep s;
-        s.kind = kind;
-        s.lat = lat;
-        s.lon = lon;
-        s.seconds = seconds;
-        out->steps.push_back(s);
-    };
-    add(WalkStep::kNoFix, 0, 0, options.noFixAtStart);
+    addStep(out, WalkStep::kNoFix, 0, 0, options.noFixAtStart);
     for (size_t k = 0; k < stops.size(); ++k) {
         const RoundStop& s = stops[k];
-        add(WalkStep::kTo, s.lat, s.lon, 0);
+        addStep(out, WalkStep::kTo, s.lat, s.lon, 0);
         const int stand = s.kind == RoundStop::kGreen ? options.standOnGreen
                           : s.kind == RoundStop::kShot ? options.standAtShot
                           : k == 0                     ? options.standAtFirstTee
                                                        : options.standAtTee;
-        add(WalkStep::kStand, 0, 0, stand);
+        addStep(out, WalkStep::kStand, 0, 0, stand);
     }
-    add(WalkStep::kStand, 0, 0, options.standAtEnd);
+    addStep(out, WalkStep::kStand, 0, 0, options.standAtEnd);
     return true;
 }

@@ -19,16 +19,6 @@
 
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-    return out;
-}
-
 // One pixel of the X screen from the server's memory-mapped frame buffer
 // (an XWD file: a header of 32-bit fields, the colour map, then the rows).
 bool screenPixel(const std::string& file, int x, int y, int* r, int* g, int* b) {
@@ -83,9 +73,10 @@ TEST(SdlWindow, TheDisplayDarkensWithTheBacklight) {
     ASSERT_FALSE(hostWindowIsHeadless(window)) << "the window did not open";
     const std::vector<uint16_t> white(240 * 400, 0xFFFF);
     hostWindowPresent(window, white.data(), 240 * 2, nullptr);
-    const std::string id = run("xdotool search --sync --name '^TQ880 - ' | head -n 1");
+    std::string id = runProcess("xdotool search --sync --name '^TQ880 - ' | head -n 1").said;
+    id.erase(id.find_last_not_of("\n") + 1);
     int left = -1, top = -1;
-    const std::string where = run("xdotool getwindowgeometry " + id);
+    const std::string where = runProcess("xdotool getwindowgeometry " + id).said;
     const size_t at = where.find("Position:");
     ASSERT_NE(at, std::string::npos) << where;
     ASSERT_EQ(std::sscanf(where.c_str() + at, "Position: %d,%d", &left, &top), 2) << where;

@@ -17,6 +17,15 @@
 
 namespace {
 
+// The demo's mapped course as club 7's files below the root.
+void writeDemoCourse(const TempDeviceRoot& root, CourseDescSet* set) {
+    std::string error;
+    OsmGolfOptions osm;
+    osm.clubId = 7;
+    ASSERT_TRUE(osmGolfConvert(testDataDir() + "/osm/allenmore-golf.osm.pbf", osm, set, &error)) << error;
+    ASSERT_TRUE(courseWriteSet(*set, courseDataPath(root, ""), &error)) << error;
+}
+
 TEST(WalkWriter, WritesFixesAtWalkingPaceWithGaps) {
     Walk walk;
     std::string error;
@@ -63,13 +72,10 @@ TEST(WalkWriter, WritesFixesAtWalkingPaceWithGaps) {
 }
 
 TEST(CourseWalk, ReplayedWalkAdvancesFromHole3ToHole4) {
-    CourseDescSet set;
-    std::string error;
-    OsmGolfOptions osm;
-    osm.clubId = 7;
-    ASSERT_TRUE(osmGolfConvert(testDataDir() + "/osm/allenmore-golf.osm.pbf", osm, &set, &error)) << error;
     TempDeviceRoot root;
-    ASSERT_TRUE(courseWriteSet(set, courseDataPath(root, ""), &error)) << error;
+    CourseDescSet set;
+    writeDemoCourse(root, &set);
+    std::string error;
 
     HoleWalkOptions timing;
     timing.standAtTee = 5;
@@ -132,13 +138,10 @@ TEST(CourseWalk, ReplayedWalkAdvancesFromHole3ToHole4) {
 // walker stands at its tee, and every stop (tee, shot, green) lies on its
 // hole's drawing, where the round screen records and shows distances.
 TEST(CourseWalk, TheRoundWalkPlaysEveryHoleInOrder) {
-    CourseDescSet set;
-    std::string error;
-    OsmGolfOptions osm;
-    osm.clubId = 7;
-    ASSERT_TRUE(osmGolfConvert(testDataDir() + "/osm/allenmore-golf.osm.pbf", osm, &set, &error)) << error;
     TempDeviceRoot root;
-    ASSERT_TRUE(courseWriteSet(set, courseDataPath(root, ""), &error)) << error;
+    CourseDescSet set;
+    writeDemoCourse(root, &set);
+    std::string error;
     CCourseSession session(kCourseRoot);
     ASSERT_EQ(session.LoadClub(7), 1);
 
