@@ -12,6 +12,7 @@
 #include <osmium/io/xml_input.hpp>
 #include <osmium/visitor.hpp>
 
+#include "golf/app/views/hole_view_core.h"
 #include "tools/course_description.h"
 #include "tools/hole_image_writer.h"
 
@@ -287,6 +288,9 @@ Ring box(V2 c, V2 d, double along, double across) {
 }
 
 // ---- The course ---------------------------------------------------------------
+
+// Longer hole lines are mapping mistakes (or no golf course at all).
+constexpr double kLongestHole = 1500;
 
 struct Hole {
     int ref = 0, par = 4;
@@ -630,6 +634,12 @@ bool osmGolfBuild(const std::vector<OsmGolfFeature>& features, const OsmGolfOpti
     const Plane plane(OsmGolfPoint{(north + south) / 2, (east + west) / 2});
     Course c;
     sortFeatures(features, plane, &c);
+    for (const Hole& h : c.holes)
+        if (Polyline(h.line).Length() > kLongestHole) {
+            *error = "hole " + std::to_string(h.ref) + " is " + std::to_string(std::lround(Polyline(h.line).Length())) +
+                     " m long; no golf hole is longer than " + std::to_string(std::lround(kLongestHole)) + " m";
+            return false;
+        }
 
     CourseDescClub club;
     club.id = options.clubId;
@@ -722,24 +732,36 @@ bool osmGolfBuild(const std::vector<OsmGolfFeature>& features, const OsmGolfOpti
         const OsmGolfPoint t = plane.from(tee);
         d.entrances.push_back({t.lat, t.lon, 30});
 
-        Picture pic(frame, c.boundary.empty() ? OSM_GOLF_ROUGH : OSM_GOLF_OUTSIDE);
-        pic.Fill(c.boundary, OSM_GOLF_ROUGH);
-        pic.Fill(c.roughs, OSM_GOLF_ROUGH);
-        pic.Fill(c.scrub, OSM_GOLF_SCRUB);
-        pic.Fill(c.woods, OSM_GOLF_WOOD);
-        pic.Fill(c.fairways, OSM_GOLF_FAIRWAY);
-        for (size_t other = 0; other < bands.size(); ++other)
-            if (other != hk) pic.Fill(bands[other], OSM_GOLF_OTHER_FAIRWAY);
-        pic.Fill(bands[hk], OSM_GOLF_FAIRWAY);
-        pic.Fill(c.trees, OSM_GOLF_TREE);
-        pic.Fill(c.paths, OSM_GOLF_PATH);
-        pic.Fill(tees, OSM_GOLF_TEE);
-        pic.Fill(c.water, OSM_GOLF_WATER);
-        pic.Fill(c.bunkers, OSM_GOLF_BUNKER);
-        pic.Fill(c.greens, OSM_GOLF_GREEN);
+        // Everything the map holds; where that is more than the program reads
+        // of a hole, without the details (trees, paths, scrub, the other
+        // holes' bands).
+        auto draw = [&](bool details) {
+            Picture pic(frame, c.boundary.empty() ? OSM_GOLF_ROUGH : OSM_GOLF_OUTSIDE);
+            pic.Fill(c.boundary, OSM_GOLF_ROUGH);
+            pic.Fill(c.roughs, OSM_GOLF_ROUGH);
+            if (details) pic.Fill(c.scrub, OSM_GOLF_SCRUB);
+            pic.Fill(c.woods, OSM_GOLF_WOOD);
+            pic.Fill(c.fairways, OSM_GOLF_FAIRWAY);
+            for (size_t other = 0; other < bands.size() && details; ++other)
+                if (other != hk) pic.Fill(bands[other], OSM_GOLF_OTHER_FAIRWAY);
+            pic.Fill(bands[hk], OSM_GOLF_FAIRWAY);
+            if (details) pic.Fill(c.trees, OSM_GOLF_TREE);
+            if (details) pic.Fill(c.paths, OSM_GOLF_PATH);
+            pic.Fill(tees, OSM_GOLF_TEE);
+            pic.Fill(c.water, OSM_GOLF_WATER);
+            pic.Fill(c.bunkers, OSM_GOLF_BUNKER);
+            pic.Fill(c.greens, OSM_GOLF_GREEN);
+            return pic.Finish();
+        };
         d.hasImage = true;
         d.imageType = 1;
-        d.image = pic.Finish();
+        d.image = draw(true);
+        if (d.image.size() >= GOLF_HOLE_BLOCK_SIZE) d.image = draw(false);
+        if (d.image.size() >= GOLF_HOLE_BLOCK_SIZE) {
+            *error = "hole " + std::to_string(h.ref) + ": its drawing takes " + std::to_string(d.image.size()) +
+                     " bytes, more than the " + std::to_string(GOLF_HOLE_BLOCK_SIZE) + " the golf program reads";
+            return false;
+        }
         holes.push_back(std::move(d));
     }
 

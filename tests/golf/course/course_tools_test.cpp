@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "golf/app/holes/hole_image.h"
+#include "golf/app/views/hole_view_core.h"
 #include "golf/course/course_data_file.h"
 #include "golf/course/golf_club.h"
 #include "tests/golf/course/course_fixture.h"
@@ -359,6 +360,36 @@ TEST(OsmGolf, TheFairwayBandKeepsClearOfWater) {
     EXPECT_EQ(pieces, 2) << "before and after the pond";
     EXPECT_GT(nearest, 4.0) << "metres of rough between fairway and water";
     EXPECT_LT(narrowest, 14.0) << "the band narrows beside the ditch";
+    removeTree(dir);
+}
+
+// What a hole can hold: a drawing the golf program reads whole (details
+// give way first), and a line of golf length.
+TEST(OsmGolf, AHoleHoldsWhatTheProgramReads) {
+    MadeUpExtract x;
+    x.Hole(1, 4, {{0, 0}, {0, 380}});
+    for (int row = 0; row < 50; ++row)
+        for (int col = 0; col < 46; ++col) x.Node(-170 + col * 7.5, -20 + row * 9, {{"natural", "tree"}});
+    const std::string dir = makeTempDir("osm-golf");
+    Converted c;
+    convertAndLoad(x.Write(dir), &c);
+    const std::vector<uint8_t>& image = c.set.clubs[0].courses[0].holes[0].image;
+    EXPECT_LT(image.size(), GOLF_HOLE_BLOCK_SIZE);
+    double width = 0, height = 0;
+    const std::vector<DrawnPath> paths = drawnPaths(image, &width, &height);
+    auto any = [&](OsmGolfColour colour) {
+        return std::any_of(paths.begin(), paths.end(), [&](const DrawnPath& p) { return sameColour(p.colour, colour); });
+    };
+    EXPECT_FALSE(any(OSM_GOLF_TREE)) << "2300 trees do not fit";
+    EXPECT_TRUE(any(OSM_GOLF_GREEN));
+    EXPECT_TRUE(any(OSM_GOLF_FAIRWAY));
+
+    MadeUpExtract far;
+    far.Hole(1, 5, {{0, 0}, {0, 1600}});
+    CourseDescSet set;
+    std::string error;
+    EXPECT_FALSE(osmGolfConvert(far.Write(dir), {}, &set, &error));
+    EXPECT_NE(error.find("hole 1 is 1600 m long"), std::string::npos) << error;
     removeTree(dir);
 }
 
