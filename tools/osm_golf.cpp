@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
-#include <limits>
 #include <set>
 #include <unordered_map>
 
@@ -670,7 +671,8 @@ bool osmGolfBuild(const std::vector<OsmGolfFeature>& features, const OsmGolfOpti
             for (const Ring& f : c.fairways) mapped = mapped || inside(f, line.Point(s));
         if (!mapped) bands[k] = fairwayBand(c, h);
         bool teed = false;
-        for (const Ring& t : c.tees) teed = teed || inside(t, h.line.front()) || length(centroid(t) - h.line.front()) < 15;
+        for (const Ring& t : c.tees)
+            teed = teed || inside(t, h.line.front()) || length(centroid(t) - h.line.front()) < 15;
         if (!teed) tees.push_back(box(h.line.front() - line.Direction(0) * 3, line.Direction(0), 16, 11));
     }
 

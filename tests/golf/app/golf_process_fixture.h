@@ -36,4 +36,6 @@ inline void writeGolfProgramFolder(const TempDeviceRoot& root, DeviceArchives* d
 inline std::string golfTapAt(int x, int y) {
     return "tap " + std::to_string(x) + " " + std::to_string(y) + "\nwait 600\n";
 }
-inline std::string golfTapListRow(int row, int rowHeight) { return golfTapAt(100, 32 + 36 + row * rowHeight + rowHeight / 2); }
+inline std::string golfTapListRow(int row, int rowHeight) {
+    return golfTapAt(100, 32 + 36 + row * rowHeight + rowHeight / 2);
+}

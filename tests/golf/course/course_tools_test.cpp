@@ -132,7 +132,8 @@ public:
     }
     void Multipolygon(const std::vector<int>& outerWays, const Tags& tags) {
         m_relations += "  <relation id='" + std::to_string(++m_ids) + "'>\n";
-        for (int w : outerWays) m_relations += "    <member type='way' ref='" + std::to_string(w) + "' role='outer'/>\n";
+        for (int w : outerWays)
+            m_relations += "    <member type='way' ref='" + std::to_string(w) + "' role='outer'/>\n";
         m_relations += tagLines(tags) + "    <tag k='type' v='multipolygon'/>\n  </relation>\n";
     }
     // A hole from its tee through its corners to a green (with a pin) at the end.
@@ -266,8 +267,8 @@ TEST(OsmGolf, HolesStandUprightWhicheverWayTheyRun) {
     }
     // The dog-leg's corner lies inside its frame, well clear of the side.
     double u = 0, v = 0;
-    EXPECT_TRUE(c.club.GetCourse(0)->GetHole(6)->GetFrame().GeoToFrame(MadeUpExtract::Lat(220), MadeUpExtract::Lon(2000),
-                                                                        &u, &v));
+    const CHoleFrame& dogLeg = c.club.GetCourse(0)->GetHole(6)->GetFrame();
+    EXPECT_TRUE(dogLeg.GeoToFrame(MadeUpExtract::Lat(220), MadeUpExtract::Lon(2000), &u, &v));
     EXPECT_GT(u, 0.1);
     EXPECT_LT(u, 0.9);
     removeTree(dir);
@@ -297,7 +298,8 @@ TEST(OsmGolf, DrawsWhatTheMapHolds) {
     double width = 0, height = 0;
     const std::vector<DrawnPath> hole1 = drawnPaths(conv.set.clubs[0].courses[0].holes[0].image, &width, &height);
     auto count = [](const std::vector<DrawnPath>& paths, OsmGolfColour colour) {
-        return std::count_if(paths.begin(), paths.end(), [&](const DrawnPath& p) { return sameColour(p.colour, colour); });
+        return std::count_if(paths.begin(), paths.end(),
+                             [&](const DrawnPath& p) { return sameColour(p.colour, colour); });
     };
     struct Kind {
         const char* name;
@@ -378,7 +380,8 @@ TEST(OsmGolf, AHoleHoldsWhatTheProgramReads) {
     double width = 0, height = 0;
     const std::vector<DrawnPath> paths = drawnPaths(image, &width, &height);
     auto any = [&](OsmGolfColour colour) {
-        return std::any_of(paths.begin(), paths.end(), [&](const DrawnPath& p) { return sameColour(p.colour, colour); });
+        return std::any_of(paths.begin(), paths.end(),
+                           [&](const DrawnPath& p) { return sameColour(p.colour, colour); });
     };
     EXPECT_FALSE(any(OSM_GOLF_TREE)) << "2300 trees do not fit";
     EXPECT_TRUE(any(OSM_GOLF_GREEN));

@@ -33,7 +33,8 @@ double shareShowing(const std::vector<uint16_t>& shot, const DevicePicture& pict
         for (int x = 0; x < picture.width && x < 240; ++x) {
             const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
             const uint16_t s = shot[static_cast<size_t>(32 + y) * 240 + x];
-            same += std::abs(uiRed8(s) - p[0]) <= 8 && std::abs(uiGreen8(s) - p[1]) <= 8 && std::abs(uiBlue8(s) - p[2]) <= 8;
+            same += std::abs(uiRed8(s) - p[0]) <= 8 && std::abs(uiGreen8(s) - p[1]) <= 8 &&
+                    std::abs(uiBlue8(s) - p[2]) <= 8;
             ++all;
         }
     return all ? static_cast<double>(same) / all : 0;
@@ -64,11 +65,17 @@ TEST(RoundProcess, TheDemoRoundGoesFromHole1ToHole2AndKeepsTheCard) {
     WalkOptions pace;
     const std::vector<WalkFix> fixes = walkGenerate(walk, pace);
     root.writeFile("walk.nmea", walkToNmea(fixes, pace, kOsmAttribution));
-    // The second the walk comes within 25 m of hole 2's tee.
+    // The second the walk, from hole 1's green, comes within 25 m of hole 2's tee.
     const CourseDescEntrance& tee2 = set.clubs[0].courses[0].holes[1].entrances[0];
-    int atTee2 = -1;
-    for (const WalkFix& f : fixes)
-        if (atTee2 < 0 && f.second > 200 && crsDistance(f.lat, f.lon, tee2.lat, tee2.lon) < 25) atTee2 = f.second;
+    const std::vector<RoundStop> stops = walkRoundStops(set.clubs[0], &error);
+    const auto green1 =
+        std::find_if(stops.begin(), stops.end(), [](const RoundStop& s) { return s.kind == RoundStop::kGreen; });
+    ASSERT_NE(green1, stops.end());
+    int onGreen1 = -1, atTee2 = -1;
+    for (const WalkFix& f : fixes) {
+        if (onGreen1 < 0 && crsDistance(f.lat, f.lon, green1->lat, green1->lon) < 1) onGreen1 = f.second;
+        if (onGreen1 >= 0 && atTee2 < 0 && crsDistance(f.lat, f.lon, tee2.lat, tee2.lon) < 25) atTee2 = f.second;
+    }
     ASSERT_GT(atTee2, 0);
 
     const std::string round = root.hostPath("round.png"), card = root.hostPath("card.png");
@@ -115,9 +122,10 @@ TEST(RoundProcess, TheDemoRoundGoesFromHole1ToHole2AndKeepsTheCard) {
     ASSERT_TRUE(hostReadPngRgb565(round, &roundPixels, &w, &h));
     ASSERT_TRUE(hostReadPngRgb565(card, &cardPixels, &w, &h));
     ASSERT_EQ(w * h, 240 * 400);
-    const auto background = std::find_if(archives.pictures.begin(), archives.pictures.end(), [](const DevicePicture& p) {
-        return p.archive == "golf" && p.set == "MENU565" && p.number == 21;
-    });
+    const auto background =
+        std::find_if(archives.pictures.begin(), archives.pictures.end(), [](const DevicePicture& p) {
+            return p.archive == "golf" && p.set == "MENU565" && p.number == 21;
+        });
     ASSERT_NE(background, archives.pictures.end());
     // The card's table covers much of its background; the round shows none of it.
     EXPECT_GT(shareShowing(cardPixels, *background), 0.3) << "the score card screen is in front";
