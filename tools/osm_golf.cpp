@@ -548,7 +548,7 @@ std::string today() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char text[8];
+    char text[40];  // room for any int, so no output is cut
     std::snprintf(text, sizeof text, "%02d%02d%02d", local.tm_year % 100, local.tm_mon + 1, local.tm_mday);
     return text;
 }

@@ -449,7 +449,7 @@ TEST(OsmGolf, MappedCourseBecomesAClub) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char today[8];
+    char today[40];
     std::snprintf(today, sizeof today, "%02d%02d%02d", local.tm_year % 100, local.tm_mon + 1, local.tm_mday);
     EXPECT_EQ(set.clubs[0].header.substr(0, 6), today);
     for (const char* bad : {"2406", "241315", "24061x", "240600"}) {
