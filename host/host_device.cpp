@@ -229,6 +229,23 @@ void hostDeviceFindClose(HostDeviceSearch) {}
 
 void hostDeviceNoteUserInput() { sim().lastInputTick = hostTickCount(); }
 
+HostBacklight hostDeviceBacklight() {
+    Simulation& s = sim();
+    HostBacklight b;
+    if (!devicePlatform()) return b;
+    CHostTextFileLock lock(s.file);
+    refreshLocked(s);
+    if (s.state.Mode(DEV_BAK1_MODE) != DEV_PRESENT) return b;
+    const std::vector<int32_t> words = s.state.Words(DEV_BAK1_RECORD);
+    const int64_t fixed = s.state.Int(DEV_BAK1_IDLE_MS);
+    const uint64_t idleMs = fixed < 0 ? contextNow(s).idleMs : static_cast<uint64_t>(fixed);
+    b.simulated = true;
+    b.level = words.size() > 5 ? words[5] : 0;
+    const int64_t timeout = words.empty() ? 0 : words[0];
+    b.lit = timeout <= 0 || static_cast<uint64_t>(timeout) * 1000 > idleMs;
+    return b;
+}
+
 std::string hostDeviceState(const char* key) {
     Simulation& s = sim();
     int field = CHostDeviceState::FindField(key);

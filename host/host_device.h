@@ -83,6 +83,17 @@ constexpr uint32_t HOST_USB_BUS_SET_DEFAULT_CLIENT = 0x00220018u;
 // program's start or its last input, whichever is later.
 void hostDeviceNoteUserInput();
 
+// The backlight as the display shows it: whether a backlight is simulated
+// at all (the device platform with "BAK1:" present), whether it is lit (its
+// time-out, word 0 of BAK1.record, has not passed since the last input; a
+// time-out of 0 keeps it lit) and its level (word 5).
+struct HostBacklight {
+    bool simulated = false;
+    bool lit = true;
+    int level = 0;
+};
+HostBacklight hostDeviceBacklight();
+
 // Test and tool access to the state file, by key ("BAR1.altitude"); values
 // in the file's own text form. Get gives "" for an unknown key; Set returns
 // false, changing nothing, for an unknown key or a value of the wrong form.

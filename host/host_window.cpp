@@ -60,6 +60,10 @@ struct HostWindow {
     SDL_Window* sdlWindow = nullptr;
     uint32_t wakeEvent = 0;
     bool penButton = false;
+    // How much of the frame's brightness the desktop shows (256 = all), after
+    // the simulated backlight; and when to look at the backlight again.
+    int lightShare = 256;
+    uint32_t nextLightCheck = 0;
 };
 
 namespace {
@@ -151,11 +155,24 @@ bool openSdl(HostWindow* w) {
     return true;
 }
 
-// Scales the RGB565 frame into a 32-bit window surface, pixel doubling.
+// The share of the frame's brightness a display with this backlight shows:
+// little once it has gone out after its time-out, less at a level below
+// the programs' normal one (6), all of it without a simulated backlight.
+int backlightShare(const HostBacklight& b) {
+    constexpr int kOut = 20, kLowest = 90, kNormalLevel = 6;
+    if (!b.simulated) return 256;
+    if (!b.lit) return kOut;
+    return std::clamp(kLowest + (256 - kLowest) * b.level / kNormalLevel, kLowest, 256);
+}
+
+// Scales the RGB565 frame into a 32-bit window surface, pixel doubling,
+// darkened by the backlight's share.
 void scaleInto(const HostWindow* w, SDL_Surface* surface) {
     const SDL_PixelFormat* f = surface->format;
-    auto channel = [](uint32_t value, int bits, Uint8 loss, Uint8 shift) {
+    const uint32_t share = static_cast<uint32_t>(w->lightShare);
+    auto channel = [share](uint32_t value, int bits, Uint8 loss, Uint8 shift) {
         uint32_t eight = (value << (8 - bits)) | (value >> (2 * bits - 8));
+        eight = eight * share >> 8;
         return (eight >> loss) << shift;
     };
     for (int y = 0; y < w->height; ++y) {
@@ -202,6 +219,8 @@ void render(HostWindow* w) {
             SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(w->frame.data(), w->width, w->height, 16,
                                                                     w->width * 2, SDL_PIXELFORMAT_RGB565);
             SDL_Rect to{HOST_WINDOW_FRAME, HOST_WINDOW_FRAME, w->width * w->scale, w->height * w->scale};
+            const Uint8 light = static_cast<Uint8>(std::min(w->lightShare, 255));
+            if (frame) SDL_SetSurfaceColorMod(frame, light, light, light);
             if (frame) SDL_BlitScaled(frame, nullptr, surface, &to);
             SDL_FreeSurface(frame);
         }
@@ -230,6 +249,18 @@ void noteInput(const HostMessage& m) {
         hostDeviceNoteUserInput();
 }
 
+// Draws the frame again when the backlight has changed: it goes out after
+// its time-out without any new frame, and the input that wakes it is seen
+// at once.
+void followBacklight(HostWindow* w) {
+    if (w->headless || !due(hostTickCount(), w->nextLightCheck)) return;
+    w->nextLightCheck = hostTickCount() + 100;
+    const int share = backlightShare(hostDeviceBacklight());
+    if (share == w->lightShare) return;
+    w->lightShare = share;
+    render(w);
+}
+
 // Dispatches one message, keeping the auto-repeat state of the keys.
 void dispatch(HostWindow* w, const HostMessage& m) {
     int k = keyIndex(m.key);
@@ -244,6 +275,7 @@ void dispatch(HostWindow* w, const HostMessage& m) {
     }
     if (w->handler) w->handler->OnMessage(m);
     noteInput(m);
+    if (m.type != HOST_MSG_PAINT && m.type != HOST_MSG_PEN_MOVE) w->nextLightCheck = hostTickCount();
 }
 
 // Sends the auto-repeats and scheduled releases that are due; returns the
@@ -438,6 +470,7 @@ void hostRunMessageLoop(HostWindow* w) {
             nextFrontCheck = hostTickCount() + 500;
         }
         uint32_t waitMs = runTimers(w, 50);
+        followBacklight(w);
         if (w->destroyed) break;
         if (w->headless) {
             std::unique_lock<std::mutex> lock(w->queueMutex);

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The golf demo's data in a device root: the mapped course as course files
-# under "\Storage Card\data" (the golf program's data root) and a walk from
-# hole 3's tee over its green to hole 4's tee as a GPS recording in
-# <root>/captures/allenmore-walk.nmea, for TQ_SERIAL_COM2=capture:<file>.
+# under "\Storage Card\data" (the golf program's data root, dated the day
+# they are made) and a round over all its holes, from hole 1's tee, as a
+# GPS recording in <root>/captures/allenmore-round.nmea, for
+# TQ_SERIAL_COM2=capture:<file>.
 #
 #   tools/golf_demo_data.sh <folder of tq_course and tq_walk> <extract.osm.pbf> <device root>
 set -eu
@@ -12,5 +13,5 @@ work="$root/captures"
 mkdir -p "$root/Storage Card/data" "$work"
 "$bin/tq_course" from-osm "$pbf" "$work/allenmore.txt" --club-id 7 --name Allenmore
 "$bin/tq_course" write "$work/allenmore.txt" "$root/Storage Card/data" >/dev/null
-"$bin/tq_walk" --course "$work/allenmore.txt" --hole 0:3 --nmea "$work/allenmore-walk.nmea" \
+"$bin/tq_walk" --course "$work/allenmore.txt" --round --nmea "$work/allenmore-round.nmea" \
   --comment "(c) OpenStreetMap contributors, ODbL 1.0 (https://www.openstreetmap.org/copyright)"

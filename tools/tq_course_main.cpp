@@ -13,6 +13,7 @@
 #include "tools/course_description.h"
 #include "tools/course_generator.h"
 #include "tools/course_writer.h"
+#include "tools/hole_sheet.h"
 #include "tools/osm_golf.h"
 #include "tools/score_export_reader.h"
 #include "tools/tool_file.h"
@@ -29,8 +30,13 @@ const char kUsage[] =
     "        --truncate <id|index> <n> cut n bytes from the end of the file\n"
     "  tq_course read-score <file.sc4>\n"
     "      prints the plain header and the deciphered lines of a score export\n"
-    "  tq_course from-osm <extract.osm.pbf> <description> [--club-id <n>] [--pref <n>] [--name <text>]\n"
-    "      turns the golf course mapped in an OpenStreetMap extract into a description\n"
+    "  tq_course from-osm <extract.osm.pbf|.osm> <description> [--club-id <n>] [--pref <n>] [--name <text>]\n"
+    "                     [--date <yymmdd>]\n"
+    "      turns the golf course mapped in an OpenStreetMap extract into a description;\n"
+    "      the club's data date is today unless given\n"
+    "  tq_course draw <description> <folder> [--sheet <file.png>]\n"
+    "      draws every hole of the first club as the whole-hole view shows it (hole-NN.png),\n"
+    "      and a contact sheet of them all\n"
     "  tq_course generate <clubs> <folder> [--seed <n>] [--index-only]\n"
     "      writes a made-up database of that many clubs over the 47 prefectures\n"
     "  tq_course --help\n";
@@ -120,6 +126,8 @@ int fromOsm(int argc, char** argv) {
         long long n = 0;
         if (opt == "--name" && k + 1 < argc) {
             options.name = argv[++k];
+        } else if (opt == "--date" && k + 1 < argc) {
+            options.date = argv[++k];
         } else if ((opt == "--club-id" || opt == "--pref") && k + 1 < argc && parseCount(argv[k + 1], &n) && n <= 65535) {
             ++k;
             if (opt == "--club-id") options.clubId = static_cast<int>(n);
@@ -134,6 +142,24 @@ int fromOsm(int argc, char** argv) {
     std::string text = "# " + std::string(kOsmAttribution) + "\n" + courseFormatDescription(set);
     if (!toolSaveFile(argv[3], std::vector<uint8_t>(text.begin(), text.end())))
         return std::fprintf(stderr, "tq_course: cannot write %s\n", argv[3]), 1;
+    return 0;
+}
+
+int draw(int argc, char** argv) {
+    if (argc != 4 && !(argc == 6 && std::string(argv[4]) == "--sheet"))
+        return usageError("draw takes a description, a folder and optionally --sheet <file.png>");
+    std::string text, error;
+    if (!readText(argv[2], &text)) return std::fprintf(stderr, "tq_course: cannot read %s\n", argv[2]), 1;
+    CourseDescSet set;
+    if (!courseParseDescription(text, std::filesystem::path(argv[2]).parent_path().string(), &set, &error))
+        return std::fprintf(stderr, "tq_course: %s: %s\n", argv[2], error.c_str()), 1;
+    if (set.clubs.empty()) return std::fprintf(stderr, "tq_course: %s describes no club\n", argv[2]), 1;
+    std::error_code made;
+    std::filesystem::create_directories(argv[3], made);
+    // Drawings of mapped data carry its attribution, as the course files do.
+    const std::string note = text.find(kOsmAttribution) != std::string::npos ? kOsmAttribution : "";
+    if (!toolWriteHoleDrawings(set.clubs.front(), argv[3], argc == 6 ? argv[5] : "", note, &error))
+        return std::fprintf(stderr, "tq_course: %s\n", error.c_str()), 1;
     return 0;
 }
 
@@ -179,5 +205,6 @@ int main(int argc, char** argv) {
     if (cmd == "read-score") return readScore(argc, argv);
     if (cmd == "from-osm") return fromOsm(argc, argv);
     if (cmd == "generate") return generate(argc, argv);
+    if (cmd == "draw") return draw(argc, argv);
     return usageError("unknown command " + cmd);
 }

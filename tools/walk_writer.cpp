@@ -21,6 +21,10 @@ constexpr Satellite kSky[] = {{2, 62, 40, 44},  {5, 48, 120, 42}, {9, 35, 210, 4
                               {15, 22, 80, 36}, {21, 14, 160, 33}, {25, 40, 250, 41}, {29, 9, 330, 30}};
 constexpr int kSkySize = sizeof kSky / sizeof kSky[0];
 
+void addStep(Walk* walk, WalkStep::Kind kind, double lat, double lon, int seconds) {
+    walk->steps.push_back(WalkStep{kind, lat, lon, seconds});
+}
+
 double bearing(double lat0, double lon0, double lat1, double lon1) {
     double north = lat1 - lat0;
     double east = (lon1 - lon0) * std::cos(lat0 * kPi / 180.0);
@@ -185,24 +189,93 @@ bool walkAcrossHoles(const CourseDescClub& club, int course, int hole, const Hol
     *out = Walk{};
     out->startLat = tee.lat;
     out->startLon = tee.lon;
-    auto add = [&](WalkStep::Kind kind, double lat, double lon, int seconds) {
-        WalkStep s;
-        s.kind = kind;
-        s.lat = lat;
-        s.lon = lon;
-        s.seconds = seconds;
-        out->steps.push_back(s);
-    };
-    add(WalkStep::kNoFix, 0, 0, options.noFixAtStart);
-    add(WalkStep::kStand, 0, 0, options.standAtTee);
-    add(WalkStep::kTo, (tee.lat + green->lat) / 2, (tee.lon + green->lon) / 2, 0);
-    add(WalkStep::kNoFix, 0, 0, options.noFixOnFairway);
-    add(WalkStep::kTo, green->lat, green->lon, 0);
-    add(WalkStep::kStand, 0, 0, options.standOnGreen);
+    addStep(out, WalkStep::kNoFix, 0, 0, options.noFixAtStart);
+    addStep(out, WalkStep::kStand, 0, 0, options.standAtTee);
+    addStep(out, WalkStep::kTo, (tee.lat + green->lat) / 2, (tee.lon + green->lon) / 2, 0);
+    addStep(out, WalkStep::kNoFix, 0, 0, options.noFixOnFairway);
+    addStep(out, WalkStep::kTo, green->lat, green->lon, 0);
+    addStep(out, WalkStep::kStand, 0, 0, options.standOnGreen);
     // Stop short of the entrance point: standing on it reads as no distance.
     double length = crsDistance(green->lat, green->lon, target.lat, target.lon);
     double t = length > options.standShortOf ? 1.0 - options.standShortOf / length : 1.0;
-    add(WalkStep::kTo, green->lat + (target.lat - green->lat) * t, green->lon + (target.lon - green->lon) * t, 0);
-    add(WalkStep::kStand, 0, 0, options.standAtEnd);
+    addStep(out, WalkStep::kTo, green->lat + (target.lat - green->lat) * t,
+            green->lon + (target.lon - green->lon) * t, 0);
+    addStep(out, WalkStep::kStand, 0, 0, options.standAtEnd);
+    return true;
+}
+
+namespace {
+
+// A point metres north and east of another, in a plane that holds over a hole.
+void offsetMetres(double lat, double lon, double north, double east, double* outLat, double* outLon) {
+    *outLat = lat + north / 111320.0;
+    *outLon = lon + east / (111320.0 * std::cos(lat * kPi / 180.0));
+}
+
+}  // namespace
+
+std::vector<RoundStop> walkRoundStops(const CourseDescClub& club, std::string* error) {
+    std::vector<RoundStop> stops;
+    for (size_t c = 0; c < club.courses.size(); ++c)
+        for (size_t k = 0; k < club.courses[c].holes.size(); ++k) {
+            const CourseDescHole& hole = club.courses[c].holes[k];
+            const CourseDescPoint* green = nullptr;
+            for (const CourseDescPoint& p : hole.points)
+                if (p.type == 102 && !green) green = &p;
+            if (hole.entrances.empty() || !green) {
+                *error = "hole " + std::to_string(k + 1) + " of course " + std::to_string(c) +
+                         " lacks an entrance or a green centre";
+                return {};
+            }
+            RoundStop stop;
+            stop.course = static_cast<int>(c);
+            stop.hole = static_cast<int>(k + 1);
+            const CourseDescEntrance& tee = hole.entrances.front();
+            stop.lat = tee.lat;
+            stop.lon = tee.lon;
+            stops.push_back(stop);
+            // The way from the tee to the green in metres, and across it.
+            const double north = (green->lat - tee.lat) * 111320.0;
+            const double east = (green->lon - tee.lon) * 111320.0 * std::cos(tee.lat * kPi / 180.0);
+            const double length = std::hypot(north, east);
+            const double dn = length > 0 ? north / length : 1, de = length > 0 ? east / length : 0;
+            std::vector<double> shares;
+            if (hole.par == 4) shares = {0.6};
+            if (hole.par == 5) shares = {0.42, 0.76};
+            if (hole.par >= 6) shares = {0.35, 0.6, 0.8};
+            static const double kSideways[] = {6, -8, 4, -5, 9, -3, 7};
+            for (size_t s = 0; s < shares.size(); ++s) {
+                const double side = kSideways[(k * 3 + s) % 7];
+                stop.kind = RoundStop::kShot;
+                offsetMetres(tee.lat, tee.lon, dn * length * shares[s] - de * side, de * length * shares[s] + dn * side,
+                             &stop.lat, &stop.lon);
+                stops.push_back(stop);
+            }
+            // On the green, a few steps short of the hole.
+            stop.kind = RoundStop::kGreen;
+            offsetMetres(green->lat, green->lon, -dn * 3, -de * 3, &stop.lat, &stop.lon);
+            stops.push_back(stop);
+        }
+    if (stops.empty()) *error = "the club has no holes";
+    return stops;
+}
+
+bool walkRound(const CourseDescClub& club, const RoundWalkOptions& options, Walk* out, std::string* error) {
+    const std::vector<RoundStop> stops = walkRoundStops(club, error);
+    if (stops.empty()) return false;
+    *out = Walk{};
+    out->startLat = stops.front().lat;
+    out->startLon = stops.front().lon;
+    addStep(out, WalkStep::kNoFix, 0, 0, options.noFixAtStart);
+    for (size_t k = 0; k < stops.size(); ++k) {
+        const RoundStop& s = stops[k];
+        addStep(out, WalkStep::kTo, s.lat, s.lon, 0);
+        const int stand = s.kind == RoundStop::kGreen ? options.standOnGreen
+                          : s.kind == RoundStop::kShot ? options.standAtShot
+                          : k == 0                     ? options.standAtFirstTee
+                                                       : options.standAtTee;
+        addStep(out, WalkStep::kStand, 0, 0, stand);
+    }
+    addStep(out, WalkStep::kStand, 0, 0, options.standAtEnd);
     return true;
 }

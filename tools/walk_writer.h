@@ -63,3 +63,28 @@ struct HoleWalkOptions {
 // with a reason when the course lacks one of these points.
 bool walkAcrossHoles(const CourseDescClub& club, int course, int hole, const HoleWalkOptions& options, Walk* out,
                      std::string* error);
+
+// Timing of a round over the whole club.
+struct RoundWalkOptions {
+    int noFixAtStart = 8;
+    int standAtFirstTee = 120;  // time to find the club and start the round on the device
+    int standAtTee = 20;
+    int standAtShot = 15;
+    int standOnGreen = 45;
+    int standAtEnd = 60;
+};
+// A round from the first hole's entrance over every hole of every course in
+// order: a stand at each tee, then towards the green with a stop at each
+// shot point on the line (none on a par 3, one on a par 4, two on a par 5,
+// each a few metres off the line as balls land), onto the green beside its
+// centre, and on to the next hole's entrance. False with a reason when a
+// hole lacks its entrance or green centre.
+bool walkRound(const CourseDescClub& club, const RoundWalkOptions& options, Walk* out, std::string* error);
+// Where a round's walk stops to play from the tee and between shots: the
+// points walkRound walks to, for tests and for anyone checking a replay.
+struct RoundStop {
+    int course = 0, hole = 0;  // course index, hole 1-9
+    enum Kind { kTee, kShot, kGreen } kind = kTee;
+    double lat = 0, lon = 0;
+};
+std::vector<RoundStop> walkRoundStops(const CourseDescClub& club, std::string* error);

@@ -247,6 +247,51 @@ TEST_F(DeviceSim, IdleTimeCountsFromTheLastInput) {
     hostDeviceClose(d);
 }
 
+// What the desktop window darkens the display by: the backlight goes out
+// once its time-out has passed since the last input, and only where a
+// backlight driver is simulated.
+TEST_F(DeviceSim, TheBacklightGoesOutAfterItsTimeOut) {
+    struct Case {
+        const char* platform;
+        const char* mode;
+        const char* record;
+        const char* idleMs;
+        bool simulated, lit;
+        int level;
+    } cases[] = {
+        {"device", "present", "5 0 0 0 0 6 0 0 0 0 0 0 0 0 0 0 0 0", "4999", true, true, 6},
+        {"device", "present", "5 0 0 0 0 6 0 0 0 0 0 0 0 0 0 0 0 0", "5000", true, false, 6},
+        {"device", "present", "0 0 0 0 0 2 0 0 0 0 0 0 0 0 0 0 0 0", "4294967295", true, true, 2},
+        {"device", "present", "-1 0 0 0 0 9 0 0 0 0 0 0 0 0 0 0 0 0", "60000", true, true, 9},
+        {"device", "absent", "5 0 0 0 0 6 0 0 0 0 0 0 0 0 0 0 0 0", "60000", false, true, 0},
+        {"device", "fail", "5 0 0 0 0 6 0 0 0 0 0 0 0 0 0 0 0 0", "60000", false, true, 0},
+        {"emulator", "present", "5 0 0 0 0 6 0 0 0 0 0 0 0 0 0 0 0 0", "60000", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + " " + c.mode + " " + c.record + " idle " + c.idleMs);
+        hostSetSetting("PLATFORM", "device");
+        ASSERT_TRUE(hostSetDeviceState("BAK1.mode", c.mode));
+        ASSERT_TRUE(hostSetDeviceState("BAK1.record", c.record));
+        ASSERT_TRUE(hostSetDeviceState("BAK1.idle_ms", c.idleMs));
+        hostSetSetting("PLATFORM", c.platform);
+        const HostBacklight b = hostDeviceBacklight();
+        EXPECT_EQ(b.simulated, c.simulated);
+        EXPECT_EQ(b.lit, c.lit);
+        EXPECT_EQ(b.level, c.level);
+    }
+    hostSetSetting("PLATFORM", "device");
+    ASSERT_TRUE(hostSetDeviceState("BAK1.mode", "present"));
+    ASSERT_TRUE(hostSetDeviceState("BAK1.idle_ms", "-1"));
+    // Counted from the last input.
+    ASSERT_TRUE(hostSetDeviceState("BAK1.record", "5 0 0 0 0 6 0 0 0 0 0 0 0 0 0 0 0 0"));
+    hostDeviceNoteUserInput();
+    EXPECT_TRUE(hostDeviceBacklight().lit);
+    hostClockAdvance(5000);
+    EXPECT_FALSE(hostDeviceBacklight().lit);
+    hostDeviceNoteUserInput();
+    EXPECT_TRUE(hostDeviceBacklight().lit);
+}
+
 TEST_F(DeviceSim, CallLogKeepsWhatTravelled) {
     HostDevice d = open(u"BAR1:");
     uint32_t altitude = 250;

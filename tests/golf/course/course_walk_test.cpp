@@ -1,6 +1,7 @@
 // A round without screens: the mapped course converted to course files, a
 // walk over hole 3's green to hole 4's entrance written as NMEA, replayed
-// through the GPS receiver into the course session.
+// through the GPS receiver into the course session; and the demo's round
+// over every hole, fix by fix into the session.
 
 #include <memory>
 #include <string>
@@ -15,6 +16,15 @@
 #include "tools/walk_writer.h"
 
 namespace {
+
+// The demo's mapped course as club 7's files below the root.
+void writeDemoCourse(const TempDeviceRoot& root, CourseDescSet* set) {
+    std::string error;
+    OsmGolfOptions osm;
+    osm.clubId = 7;
+    ASSERT_TRUE(osmGolfConvert(testDataDir() + "/osm/allenmore-golf.osm.pbf", osm, set, &error)) << error;
+    ASSERT_TRUE(courseWriteSet(*set, courseDataPath(root, ""), &error)) << error;
+}
 
 TEST(WalkWriter, WritesFixesAtWalkingPaceWithGaps) {
     Walk walk;
@@ -62,13 +72,10 @@ TEST(WalkWriter, WritesFixesAtWalkingPaceWithGaps) {
 }
 
 TEST(CourseWalk, ReplayedWalkAdvancesFromHole3ToHole4) {
-    CourseDescSet set;
-    std::string error;
-    OsmGolfOptions osm;
-    osm.clubId = 7;
-    ASSERT_TRUE(osmGolfConvert(testDataDir() + "/osm/allenmore-golf.osm.pbf", osm, &set, &error)) << error;
     TempDeviceRoot root;
-    ASSERT_TRUE(courseWriteSet(set, courseDataPath(root, ""), &error)) << error;
+    CourseDescSet set;
+    writeDemoCourse(root, &set);
+    std::string error;
 
     HoleWalkOptions timing;
     timing.standAtTee = 5;
@@ -124,6 +131,59 @@ TEST(CourseWalk, ReplayedWalkAdvancesFromHole3ToHole4) {
     EXPECT_FALSE(session.IsNearGreen());
     EXPECT_GE(advanceDistance, 1.0);
     EXPECT_LT(advanceDistance, 30.0);
+}
+
+// The demo's walk plays the whole course: from hole 1's tee the automatic
+// change takes the session through every hole in order, each while the
+// walker stands at its tee, and every stop (tee, shot, green) lies on its
+// hole's drawing, where the round screen records and shows distances.
+TEST(CourseWalk, TheRoundWalkPlaysEveryHoleInOrder) {
+    TempDeviceRoot root;
+    CourseDescSet set;
+    writeDemoCourse(root, &set);
+    std::string error;
+    CCourseSession session(kCourseRoot);
+    ASSERT_EQ(session.LoadClub(7), 1);
+
+    const std::vector<RoundStop> stops = walkRoundStops(set.clubs[0], &error);
+    ASSERT_EQ(stops.size(), 18u + 18u + 17u) << "a tee and a green per hole, a shot per par 4, two per par 5";
+    for (const RoundStop& s : stops) {
+        SCOPED_TRACE("course " + std::to_string(s.course) + " hole " + std::to_string(s.hole));
+        double u = 0, v = 0;
+        session.GetClub()->GetCourse(s.course)->GetHole(s.hole)->GetFrame().GeoToFrame(s.lat, s.lon, &u, &v);
+        EXPECT_TRUE(u >= 0.1 && u <= 0.9 && v >= 0.0 && v <= 1.0) << u << " " << v;
+    }
+
+    RoundWalkOptions timing;
+    Walk walk;
+    ASSERT_TRUE(walkRound(set.clubs[0], timing, &walk, &error)) << error;
+    const std::vector<WalkFix> fixes = walkGenerate(walk, WalkOptions{});
+    ASSERT_EQ(session.SelectHole(0, 1), 1);
+    session.SetAutoAdvance(true);
+    std::vector<std::pair<int, int>> played = {{0, 1}};
+    int firstFix = -1;
+    for (const WalkFix& f : fixes) {
+        if (!f.valid) continue;
+        if (firstFix < 0) firstFix = f.second;
+        session.UpdatePositionLatLon(f.lat, f.lon);
+        const std::pair<int, int> now{session.GetCourseIndex(), session.GetHoleIndex()};
+        if (now == played.back()) continue;
+        played.push_back(now);
+        // The change comes on the way to the new hole's tee, not on the old green.
+        const CLatLon tee = session.GetCurrentHole()->GetEntrance(0)->GetPos();
+        EXPECT_LT(crsDistance(f.lat, f.lon, tee.Lat(), tee.Lon()), 30.0);
+    }
+    std::vector<std::pair<int, int>> expected;
+    for (int c = 0; c < 2; ++c)
+        for (int h = 1; h <= 9; ++h) expected.push_back({c, h});
+    EXPECT_EQ(played, expected);
+    // A person has two minutes at the first tee to start the round on the device.
+    EXPECT_EQ(fixes[static_cast<size_t>(firstFix) + 100].lat, walk.startLat);
+    // One fix a second at walking pace: the round lasts about two hours.
+    EXPECT_GT(fixes.size(), 3u * 1800);
+    EXPECT_LT(fixes.size(), 5u * 1800);
+    for (size_t k = 1; k < fixes.size(); ++k)
+        ASSERT_LT(crsDistance(fixes[k - 1].lat, fixes[k - 1].lon, fixes[k].lat, fixes[k].lon), 1.5) << k;
 }
 
 }  // namespace

@@ -79,6 +79,9 @@ struct LiveMapProbe {
 
 class RoundScreenTest : public GolfDeviceTest {
 protected:
+    // The device's display: the hole drawings are made for its view area.
+    int displayHeight() const override { return 400; }
+
     void SetUp() override {
         GolfDeviceTest::SetUp();
         hostClockSetSpeed(0.00001);
@@ -686,11 +689,13 @@ TEST_F(RoundScreenTest, HoleChangesDuringRendersFreeNothingInUse) {
     EXPECT_EQ(golfGetScreenCount(), 1);
 }
 
+// Hole 1 of the demo course as a player sees it: upright and filling the
+// view in both views, and in the hole overview.
 TEST_F(RoundScreenTest, Goldens) {
-    const Spot tee = along(3, 0.25);
-    CRoundScreen* screen = open(0, 3, tee);
+    const Spot tee = along(1, 0.25);
+    CRoundScreen* screen = open(0, 1, tee);
     longLeft();
-    moveTo(screen, along(3, 0.4));
+    moveTo(screen, along(1, 0.4));
     screen->RenderNow();
     screen->Invalidate();
     pump();
@@ -715,6 +720,14 @@ TEST_F(RoundScreenTest, Goldens) {
     expectGolden("round_lock.png", 0, GOLF_STATUS_HEIGHT, kWidth, h);
     press(UI_KEY_R);
     EXPECT_EQ(theTouchLock.load(), 0);
+
+    theRoundChildMakers.overview = savedMakers.overview;
+    ASSERT_NE(theRoundChildMakers.overview, nullptr);
+    menuItem(screen, ROUND_MENU_OVERVIEW);
+    ASSERT_NE(golfFrontScreen(), screen);
+    golfFrontScreen()->Invalidate();
+    pump();
+    expectGolden("round_overview.png", 0, GOLF_STATUS_HEIGHT, kWidth, h);
 }
 
 }  // namespace

@@ -14,36 +14,17 @@
 
 #include "golf/app/records/golf_settings.h"
 #include "host/host_png.h"
+#include "tests/golf/app/golf_process_fixture.h"
 #include "tests/golf/app/search/search_fixture.h"
-#include "tools/bitmap_arc_writer.h"
-#include "tools/string_arc_writer.h"
 
 namespace {
-
-// The program folder with every golf picture and text of the catalogue.
-void writeDeviceFolder(const TempDeviceRoot& root) {
-    std::vector<CatalogueEntry> catalogue, golf;
-    std::string error;
-    ASSERT_TRUE(toolReadCatalogue("../tools/data/catalogue.tsv", &catalogue, &error)) << error;
-    for (const CatalogueEntry& e : catalogue)
-        if (e.archive == "golf") golf.push_back(e);
-    PicturePainter painter;
-    DeviceArchives archives;
-    ASSERT_TRUE(painter.Open(PictureFontFiles{}, &error)) << error;
-    ASSERT_TRUE(toolBuildDeviceArchives(golf, painter, &archives, &error)) << error;
-    ASSERT_TRUE(toolWriteBitmapArchive(root.hostPath("System/bitmap.arc"), archives.sets[1], &error)) << error;
-    ASSERT_TRUE(toolWriteStringArchive(root.hostPath("System/string.arc"), {archives.strings[1]}, STORE_ARC_GOLF));
-}
-
-// Display points of the screens on the way (the golf screens start 32 pixels down).
-std::string tapAt(int x, int y) { return "tap " + std::to_string(x) + " " + std::to_string(y) + "\nwait 600\n"; }
-std::string tapListRow(int row, int rowHeight) { return tapAt(100, 32 + 36 + row * rowHeight + rowHeight / 2); }
-
+std::string tapAt(int x, int y) { return golfTapAt(x, y); }
+std::string tapListRow(int row, int rowHeight) { return golfTapListRow(row, rowHeight); }
 }  // namespace
 
 TEST(CourseSearchProcess, FromTheMainMenuThroughTheAreaSearchToTheFirstHole) {
     TempDeviceRoot root;
-    writeDeviceFolder(root);
+    writeGolfProgramFolder(root);
     std::string error;
     ASSERT_TRUE(courseWriteSet(searchCourseSet(), root.hostPath("Storage Card/data/"), &error)) << error;
     const std::string start = root.hostPath("start.png"), round = root.hostPath("round.png");
