@@ -142,7 +142,7 @@ bool drawsItsOwn(const std::vector<uint16_t>& px) {
 
 TEST_P(GolfMenus, EveryItemDoesItsDutyAndComesBack) {
     const MenuWalk& walk = GetParam();
-    writeGolfDeviceFolder(root);
+    writeGolfProgramFolder(root);
     std::string error;
     ASSERT_TRUE(courseWriteSet(mappedCourse(), root.hostPath("Storage Card/data/"), &error)) << error;
     // The cycling program on the card, as a script that says it ran.

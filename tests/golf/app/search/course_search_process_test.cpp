@@ -6,26 +6,66 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "golf/app/records/golf_settings.h"
 #include "host/host_png.h"
-#include "tests/golf/app/golf_process_fixture.h"
 #include "tests/golf/app/search/search_fixture.h"
+#include "tools/bitmap_arc_writer.h"
+#include "tools/string_arc_writer.h"
+
+namespace {
+
+// The program folder with every golf picture and text of the catalogue.
+void writeDeviceFolder(const TempDeviceRoot& root) {
+    std::vector<CatalogueEntry> catalogue, golf;
+    std::string error;
+    ASSERT_TRUE(toolReadCatalogue("../tools/data/catalogue.tsv", &catalogue, &error)) << error;
+    for (const CatalogueEntry& e : catalogue)
+        if (e.archive == "golf") golf.push_back(e);
+    PicturePainter painter;
+    DeviceArchives archives;
+    ASSERT_TRUE(painter.Open(PictureFontFiles{}, &error)) << error;
+    ASSERT_TRUE(toolBuildDeviceArchives(golf, painter, &archives, &error)) << error;
+    ASSERT_TRUE(toolWriteBitmapArchive(root.hostPath("System/bitmap.arc"), archives.sets[1], &error)) << error;
+    ASSERT_TRUE(toolWriteStringArchive(root.hostPath("System/string.arc"), {archives.strings[1]}, STORE_ARC_GOLF));
+}
+
+// Display points of the screens on the way (the golf screens start 32 pixels down).
+std::string tapAt(int x, int y) { return "tap " + std::to_string(x) + " " + std::to_string(y) + "\nwait 600\n"; }
+std::string tapListRow(int row, int rowHeight) { return tapAt(100, 32 + 36 + row * rowHeight + rowHeight / 2); }
+
+}  // namespace
 
 TEST(CourseSearchProcess, FromTheMainMenuThroughTheAreaSearchToTheFirstHole) {
     TempDeviceRoot root;
-    writeGolfDeviceFolder(root);
+    writeDeviceFolder(root);
     std::string error;
     ASSERT_TRUE(courseWriteSet(searchCourseSet(), root.hostPath("Storage Card/data/"), &error)) << error;
     const std::string start = root.hostPath("start.png"), round = root.hostPath("round.png");
-    std::string script = "wait 3000\n" + golfScriptToStartHoles();
+    std::string script = "wait 3000\n";
+    script += tapAt(120, 32 + 15 + 77 + 7 + 38);  // main menu item 4: the GPS search, waiting without GPS
+    script += tapAt(120, 32 + 218 + 20);          // other searches
+    script += tapListRow(2, 43);                  // by area
+    script += tapListRow(1, 43);                  // Kanto
+    script += tapListRow(5, 43);                  // Tokyo
+    script += tapListRow(0, 43);                  // the a row
+    script += tapListRow(0, 43);                  // its first character
+    script += tapListRow(1, 43);                  // the second club: Alpha
+    script += tapListRow(1, 42);                  // its second course
     script += "shot " + start + "\n";
-    script += golfTapListRow(0, 43);  // 10H
+    script += tapListRow(0, 43);  // 10H
     script += "wait 1000\nshot " + round + "\n";
     for (int i = 0; i < 10; ++i) script += "key R press 1600\nwait 300\n";
-    const ProcessRun r = golfRunScript(root, script);
+    std::ofstream(root.hostPath("input.txt")) << script;
+
+    const ProcessRun r = runProcess("env -u TQ_SERIAL_COM2 -u TQ_POWER_NO_EXIT -u TQ_CLOCK_SPEED TQ_HEADLESS=1 "
+                                    "TQ_PLATFORM=device TQ_ROOT='" + root.path() + "' TQ_INPUT='" +
+                                    root.hostPath("input.txt") + "' '" TQ_BRISQUAL "'");
     EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << r.said;
 
     // The club info screen put Alpha on the recent list.
