@@ -9,38 +9,49 @@
 #include "common/ui/window/ui_api.h"
 #include "cycling/app/cyc_shell.h"
 #include "cycling/app/records/cyc_pos_memo.h"
+#include "cycling/app/screens/map_browse_screen.h"
 #include "cycling/app/search/phone_memo.h"
 #include "cycling/app/search/search_lists.h"
 #include "cycling/app/tools/system_settings_screen.h"
+#include "cycling/app/values/trip_values.h"
 #include "cycling/map/archive/map_cache.h"
 #include "cycling/map/archive/map_genre_icons.h"
 #include "cycling/map/archive/map_tiles.h"
+#include "cycling/map/match/positioner.h"
 #include "cycling/map/search/map_search_provider.h"
 #include "host/host_process.h"
 
 namespace {
 
-CScreen* makeNameSearch(const CycSearchContext* s) {
+CWidget* makeNameSearch(const CycSearchContext* s) {
     return new (std::nothrow) CNameSearchScreen(nullptr, s->provider, s->places, CYC_SEARCH_TYPED, nullptr, 0, 0, 0);
 }
-CScreen* makeGenreSearch(const CycSearchContext* s) {
+CWidget* makeGenreSearch(const CycSearchContext* s) {
     return new (std::nothrow) CBrowseListScreen(nullptr, s->provider, s->places, nullptr, 0, 0, 0);
 }
-CScreen* makePhoneSearch(const CycSearchContext* s) { return new (std::nothrow) CPhoneSearchScreen(nullptr, s->provider); }
-CScreen* makeAddressSearch(const CycSearchContext* s) {
+CWidget* makePhoneSearch(const CycSearchContext* s) { return new (std::nothrow) CPhoneSearchScreen(nullptr, s->provider); }
+CWidget* makeAddressSearch(const CycSearchContext* s) {
     return new (std::nothrow) CNameSearchScreen(nullptr, s->provider, s->places, CYC_SEARCH_ADDRESS, nullptr, 0, 0, 0);
 }
-CScreen* makeMemoList(const CycSearchContext*) { return new (std::nothrow) CMemoListScreen(nullptr); }
-CScreen* makeSystemSettings(const CycSearchContext*) { return new (std::nothrow) CSystemSettingsScreen(nullptr); }
+CWidget* makeMemoList(const CycSearchContext*) { return new (std::nothrow) CMemoListScreen(nullptr); }
+CWidget* makeSystemSettings(const CycSearchContext*) { return new (std::nothrow) CSystemSettingsScreen(nullptr); }
+// The map panel settings: the browse screen's panel mode over the current
+// position, at the main map's scale and rotation.
+CWidget* makeMapPanels(const CycSearchContext*) {
+    const MapPoint here = theNavState ? theNavState->current : MapPoint{0, 0};
+    return new (std::nothrow)
+        CMapBrowseScreen(nullptr, here, here, CYC_MAP_MODE_PANELS, 0, nullptr, theMapScale, theMapAngle);
+}
 
 }  // namespace
 
 static_assert(CYC_OPEN_NAME_SEARCH == 2 && CYC_OPEN_MEMO_LIST == 6, "the makers below follow the targets' order");
 
-// Indexed by CycMenuTarget: the system settings, the map panels (the map
-// screens fill theirs), then the search screens.
+// Indexed by CycMenuTarget: the system settings, the map panels, then the
+// search screens.
 CycScreenMaker theCycScreenMakers[CYC_OPEN_COUNT] = {
-    makeSystemSettings, nullptr, makeNameSearch, makeGenreSearch, makePhoneSearch, makeAddressSearch, makeMemoList,
+    makeSystemSettings, makeMapPanels,     makeNameSearch, makeGenreSearch,
+    makePhoneSearch,    makeAddressSearch, makeMemoList,
 };
 
 namespace {
@@ -56,18 +67,16 @@ constexpr uint32_t kSearchColours[5] = {12678, 65535, 12678, 52857, 65535};
 void* indexContext(int32_t i) { return reinterpret_cast<void*>(static_cast<intptr_t>(i)); }
 int32_t contextIndex(void* context) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(context)); }
 
-// A screen whose area is not built yet: its title bar, back and home.
-CScreen* makeStandIn() {
-    auto* screen = new CScreen(nullptr, 1, 1, 1, 1, 1);
-    if (screen->GetBackButton()) screen->GetBackButton()->ConnectSignal("clicked", screen, cycCloseScreen, nullptr);
-    return screen;
-}
-
-// Hides the menu, opens the child over it and hears of its end.
-CScreen* openChild(CScreen* menu, CycMenuTarget target, const CycSearchContext* search, UiMessageHandler onClosed) {
-    menu->Hide();
+// Hides the menu, opens the child over it and hears of its end. Without a
+// maker or the memory for the child the menu stays.
+CWidget* openChild(CScreen* menu, CycMenuTarget target, const CycSearchContext* search, UiMessageHandler onClosed) {
     CycScreenMaker maker = theCycScreenMakers[target];
-    CScreen* child = maker ? maker(search) : makeStandIn();
+    if (!maker) {
+        platDebugPrint("menu: no screen for entry %d\n", static_cast<int>(target));
+        return nullptr;
+    }
+    menu->Hide();
+    CWidget* child = maker(search);
     if (!child) {
         menu->Show();
         return nullptr;

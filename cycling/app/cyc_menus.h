@@ -36,8 +36,9 @@ constexpr int32_t CYC_SEARCH_GAP = 22;
 constexpr uint16_t CYC_NAME_INDEX_WITH_NAMES = 0x1700;
 constexpr int32_t CYC_BUSY_IMAGE = 39;  // of "COMMON"
 
-// The screens the menus open. Each area that builds one installs its maker;
-// while one is missing, a plain titled screen with back and home stands in.
+// The screens the menus open, each made by its maker in theCycScreenMakers.
+// Every target has one; an empty maker is a programming error, which the
+// menu reports on the debug output and answers by staying where it is.
 enum CycMenuTarget : int32_t {
     CYC_OPEN_SYSTEM_SETTINGS,
     CYC_OPEN_MAP_PANELS,
@@ -53,11 +54,10 @@ struct CycSearchContext {
     CSearchProvider* provider;
     CPlaceTree* places;
 };
-typedef CScreen* (*CycScreenMaker)(const CycSearchContext* search);
+// A new window without a parent, not yet shown: a screen of the stack, or
+// the map panel settings, a map screen of its own.
+typedef CWidget* (*CycScreenMaker)(const CycSearchContext* search);
 extern CycScreenMaker theCycScreenMakers[CYC_OPEN_COUNT];
-
-// The back button's handler of the menus: destroys the screen.
-
 
 class CTopMenuScreen : public CScreen {
 public:

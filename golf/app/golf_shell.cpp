@@ -130,6 +130,9 @@ void deleteAndClear(T*& object) {
 void golfSetupPlatform() {
     theGpsHooks.noStaticHold = 1;
     theGpsConfig.tokyoDatum = 0;
+    // The golf build calibrates the barometer again whenever its reader loop
+    // starts anew (after a restart), not only once per receiver.
+    theGpsConfig.baroCalibrationPerLoop = 1;
     if (thePlatformKind != CYC_PLATFORM_DEVICE) return;
     devInstallGpsLink();
     theGolfDeviceHooks = golfDeviceHookTable();

@@ -38,7 +38,8 @@ extern HostWindow* theMainWindow;
 // process from inside. commandLine may be null.
 int32_t golfWinMain(const char* commandLine);
 
-// On every platform no static hold and WGS 84; on the device board also the
+// On every platform no static hold, WGS 84 and the barometer calibrated once
+// per start of the reader loop; on the device board also the
 // GPS link ("COM2:", 4800 baud, NMEA), the receiver's compass and barometer
 // hooks and the golf device hooks.
 void golfSetupPlatform();

@@ -55,6 +55,7 @@ public:
     uint32_t FlushedPoints() const { return m_flushedPoints; }
     // The path of the track's file (empty before the first fix).
     const std::u16string& FilePath() const { return m_filePath; }
+    int32_t Activity() const { return m_activity; }
 
 private:
     struct Totals {

@@ -139,8 +139,7 @@ CMainMapScreen::CMainMapScreen(CSurface* surface, MapPoint start)
         auto* style = new (std::nothrow) CSchemedMapStyle();
         auto* renderer = new (std::nothrow) CMapRenderer();
         if (style && renderer && style->Load(surface) == 0) {
-            const uint8_t scheme = theNavState && theNavState->schemeWord == MAP_SCHEME_NIGHT ? MAP_SCHEME_NIGHT
-                                                                                             : MAP_SCHEME_DAY;
+            const uint8_t scheme = cycMapScheme();
             style->SetScheme(scheme);
             if (renderer->Start(static_cast<uint32_t>(theMapImageWidth), static_cast<uint32_t>(theMapImageHeight),
                                 kPixelFactor, kPixelFactor, kDrawerLimit, kDrawerLimit, style,
@@ -406,10 +405,24 @@ void CMainMapScreen::Show() {
     SetFocus();
 }
 
+void CMainMapScreen::PlaceTopButtons() {
+    int32_t iw = 0, ih = 0;
+    GetImageSize(theMapDecoImages, cycDirectionImage(0, 0), &iw, &ih);
+    const int32_t centreX = m_w - CYC_DIRECTION_ICON_MARGIN - iw / 2;
+    int32_t y = cycDirectionIconTop(theMapPanelLayout) + ih;
+    for (CTextCell* button : {m_topA, m_topB}) {
+        if (!button) continue;
+        button->x = centreX - button->width / 2;
+        button->y = y;
+        y += button->height;
+    }
+}
+
 void CMainMapScreen::OnCreate(const UiEvent& event) {
     CMapScreen::OnCreate(event);
     // Button A is the way to the GPS status popup on this screen, B the one
     // to the data screen: without B nothing would ever open that screen.
+    PlaceTopButtons();
     if (m_topA) m_topA->Show();
     if (m_topB) m_topB->Show();
     const int32_t a = 2 * theScreenHeight / 3;
@@ -817,6 +830,7 @@ void CMainMapScreen::ReturnToMap(CWidget* child) {
     cycAddOpenScreen(-1);
     ShowDestinationButtons();
     RefreshFields();
+    PlaceTopButtons();
     Show();
     ShowBusy(0, 0, 0);
 }

@@ -107,6 +107,10 @@ private:
     void MakeRecordButtons();
     void MakeDestinationButtons();
     void ShowDestinationButtons();
+    // The reception and battery icons hold the status bar's right half, so
+    // the two top buttons stand at the right edge below the direction icon,
+    // one above the other, and follow it when the panels change.
+    void PlaceTopButtons();
     void WarnLowBattery();
     // Puts point at the viewport anchor of frame; true when the viewport
     // had to be clamped to stay inside the image.

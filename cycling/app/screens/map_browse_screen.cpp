@@ -6,6 +6,7 @@
 #include "common/ui/widgets/image_button.h"
 #include "common/ui/widgets/screen.h"
 #include "common/ui/widgets/ui_program_hooks.h"
+#include "cycling/app/logs/log_manager.h"
 #include "cycling/app/records/cyc_pos_memo.h"
 #include "cycling/app/screens/message_box.h"
 #include "cycling/app/screens/value_kind_dialog.h"
@@ -34,6 +35,7 @@ constexpr int32_t kNoticeSeconds = 2;
 constexpr int32_t kKindButtonsBottom = 111;
 constexpr int32_t kLastLadderIndex = MAP_LADDER_LENGTH - 1;
 constexpr int32_t kCrossArm = 8;
+constexpr int32_t kTrackOverlayLevel = 2;  // drawn over everything else
 constexpr Rgb565 kLineColour = 0x9CD3;
 
 const MapFrame* frontFrame() { return theMapRenderer ? theMapRenderer->GetFrontFrame() : nullptr; }
@@ -76,6 +78,14 @@ CMapBrowseScreen::CMapBrowseScreen(CWidget* parent, MapPoint centre, MapPoint ma
 }
 
 CMapBrowseScreen::~CMapBrowseScreen() {
+    if (theMapRenderer) {
+        theMapRenderer->SetScheme(cycMapScheme());
+        // Waits until no render is drawing, so the reader below can go.
+        if (m_overlayAdded) theMapRenderer->RemoveOverlay(&m_overlay, kTrackOverlayLevel);
+    }
+    m_overlayAdded = false;
+    m_overlay.track = nullptr;
+    m_track.reset();
     if (m_mode != CYC_MAP_MODE_PANELS) return;
     for (CDataCell* panel : m_panels)
         if (panel) panel->valueVisible = 1;
@@ -94,12 +104,34 @@ void CMapBrowseScreen::OnCreate(const UiEvent& event) {
     SetViewport(0, 0, theMapImageWidth, theMapImageHeight,
                 MapScreenPoint{theMapImageWidth / 2, 3 * theMapImageHeight / 5});
     MoveViewport(0, 0, m_w, m_h, MapScreenPoint{theScreenWidth / 2, 3 * theScreenHeight / 5});
+    if (m_mode != CYC_MAP_MODE_PANELS) ShowRecordedTrack();
     SetView(theMapScale, m_centre, m_angle, 1);
     if (m_mode == CYC_MAP_MODE_PANELS)
         CreatePanelItems();
     else
         CreateBrowseItems();
     busy(0);
+}
+
+void CMapBrowseScreen::ShowRecordedTrack() {
+    if (!theMapRenderer || !theLogManager) return;
+    CTrackLogWriter* writer = theLogManager->Writer();
+    if (!writer || !writer->TrackOpen() || writer->FilePath().empty()) return;
+    // A block holds several hundred points: what is still in memory would
+    // stay off the map for many minutes.
+    writer->FlushBlock();
+    auto track = std::make_unique<CTrackLogReader>();
+    if (track->Open(writer->Activity(), writer->FilePath().c_str(), 1) != 1) return;
+    if (track->ReadLapBlocks(0, track->LapCount()) <= 0) return;
+    m_overlay.track = track.get();
+    m_overlay.penColour = CYC_TRACK_COLOUR;
+    m_overlay.dotRadius = CYC_TRACK_DOT_RADIUS;
+    if (theMapRenderer->AddOverlay(&m_overlay, kTrackOverlayLevel) != 1) {
+        m_overlay.track = nullptr;
+        return;
+    }
+    m_overlayAdded = true;
+    m_track = std::move(track);
 }
 
 void CMapBrowseScreen::CreatePanelItems() {
@@ -208,7 +240,7 @@ void CMapBrowseScreen::Paint(const UiEvent& event) {
 
 void CMapBrowseScreen::OnKeyDown(const UiEvent& event) {
     if (event.p2 == CYC_KEY_R && !(event.p1 & 1)) return;
-    CloseEverything();
+    CloseEverything(true);
 }
 
 bool CMapBrowseScreen::DispatchPen(int32_t isPress, int32_t x, int32_t y) {
@@ -348,8 +380,12 @@ void CMapBrowseScreen::ChooseValueKind(int32_t index) {
 
 void CMapBrowseScreen::OnChildClosed(const UiEvent&, void* dialog) {
     auto* kindDialog = static_cast<CValueKindDialog*>(dialog);
-    if ((kindDialog && kindDialog->cancelled) || theScreenStack.closingAll) {
-        CloseEverything();
+    if (theScreenStack.closingAll) {
+        CloseEverything(true);
+        return;
+    }
+    if (kindDialog && kindDialog->cancelled) {
+        CloseEverything(false);
         return;
     }
     if (kindDialog) {
@@ -361,10 +397,13 @@ void CMapBrowseScreen::OnChildClosed(const UiEvent&, void* dialog) {
     Show();
 }
 
-void CMapBrowseScreen::CloseEverything() {
+void CMapBrowseScreen::CloseEverything(bool keepFlag) {
+    // This screen goes first: its opener may be a screen of the stack, and
+    // hears of the close while it still exists.
     theScreenStack.closingAll = 1;
-    while (theScreenStack.count > 0) uiCloseTopScreen();
     Destroy();
+    while (theScreenStack.count > 0) uiCloseTopScreen();
+    if (!keepFlag) theScreenStack.closingAll = 0;
 }
 
 void CMapBrowseScreen::OnBack(void* screen, const char*, int32_t, void*) {
@@ -372,7 +411,7 @@ void CMapBrowseScreen::OnBack(void* screen, const char*, int32_t, void*) {
 }
 
 void CMapBrowseScreen::OnHome(void* screen, const char*, int32_t, void*) {
-    static_cast<CMapBrowseScreen*>(screen)->CloseEverything();
+    static_cast<CMapBrowseScreen*>(screen)->CloseEverything(false);
 }
 
 void CMapBrowseScreen::OnMemo(void* screen, const char*, int32_t, void*) {

@@ -4,10 +4,13 @@
 // areas under it. Mode 2 sets the map panels: how many (the zoom buttons
 // step the layout) and which value each shows (the kind buttons), saved
 // into the current mode's display settings when the screen closes, and only
-// when they changed.
+// when they changed. While a track is being recorded, browsing shows it over
+// the map.
 
 #include <cstdint>
+#include <memory>
 
+#include "cycling/app/logs/track_overlay.h"
 #include "cycling/app/records/cyc_settings.h"
 #include "cycling/app/screens/map_screen.h"
 
@@ -16,12 +19,19 @@ class CTitleBar;
 
 constexpr int32_t CYC_KEY_R = 111;
 
+// The recorded track's dots over the map.
+constexpr Rgb565 CYC_TRACK_COLOUR = 0x801F;
+constexpr int32_t CYC_TRACK_DOT_RADIUS = 3;
+
 class CMapBrowseScreen : public CMapScreen {
 public:
     // A full-screen window under the parent with the focus; the opener
     // shows it. flags and name are the window's and not used here.
     CMapBrowseScreen(CWidget* parent, MapPoint centre, MapPoint marked, int32_t mode, int32_t flags,
                      const char* name, uint32_t scale, int32_t angle);
+    // The renderer gets the settings' colour scheme back and lets go of the
+    // track overlay before the track's reader goes: a render may be drawing
+    // the track at this moment.
     ~CMapBrowseScreen() override;
 
     void OnCreate(const UiEvent& event) override;
@@ -45,6 +55,9 @@ public:
     CImageButton* KindButton(int32_t i) const { return m_kinds[i]; }
     CTitleBar* TitleBar() const { return m_titleBar; }
     CImageButton* HomeButton() const { return m_home; }
+    // The track shown over the map; null when none is.
+    const CTrackLogReader* Track() const { return m_track.get(); }
+    const CTrackOverlay& TrackOverlay() const { return m_overlay; }
 
     // 1 when the screen asks the main map screen for the numeric data screen.
     int32_t dataScreenRequest = 0;
@@ -59,10 +72,15 @@ private:
     // The joined names of the areas at the centre into memo; false when
     // the areas cannot be found.
     bool NameCentre(struct PosMemo* memo);
-    // Closes every screen of the stack and this one, leaving the
-    // closing-all flag set for the main map screen.
-    void CloseEverything();
+    // Closes this screen and every screen of the stack. A key leaves the
+    // closing-all flag set, as the toolkit's home key does; the home button
+    // and the kind dialog's close button clear it once every close is under
+    // way, as the toolkit's home button does, so the main map comes back.
+    void CloseEverything(bool keepFlag);
     void ShowNotice(int32_t image);
+    // The log being recorded, as far as it is on the card (its open block
+    // goes out first), over the map from the first render on.
+    void ShowRecordedTrack();
 
     static void OnBack(void* screen, const char* name, int32_t argument, void* context);
     static void OnHome(void* screen, const char* name, int32_t argument, void* context);
@@ -82,4 +100,7 @@ private:
     CImageButton* m_kinds[3] = {nullptr, nullptr, nullptr};
     DisplayConfig m_edited{};
     int32_t m_angle = 0;
+    std::unique_ptr<CTrackLogReader> m_track;
+    CTrackOverlay m_overlay;
+    bool m_overlayAdded = false;
 };

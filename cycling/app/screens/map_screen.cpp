@@ -94,12 +94,20 @@ int32_t cycDirectionImage(int32_t heading, int32_t headingUp) {
     return headingUp ? cycCompassPicture(kHeadingFirst, heading) : kNorthSymbol;
 }
 
+int32_t cycDirectionIconTop(int32_t panelLayout) {
+    return panelLayout == 0 ? CYC_STATUS_BAR_HEIGHT + 2 : CYC_STATUS_BAR_HEIGHT + CYC_PANEL_HEIGHT + 2;
+}
+
 int32_t cycAreaNameSplit(int32_t thirdStart, int32_t totalLength) {
     if (thirdStart >= totalLength) return 0;
     return thirdStart < kMaxSplit ? thirdStart : kMaxSplit;
 }
 
 DisplayConfig* cycCurrentDisplayConfig() { return theSettings ? &theSettings->display[currentMode()] : nullptr; }
+
+uint8_t cycMapScheme() {
+    return theNavState && theNavState->schemeWord == MAP_SCHEME_NIGHT ? MAP_SCHEME_NIGHT : MAP_SCHEME_DAY;
+}
 
 int32_t cycAreaNameAt(MapPoint point, char16_t* text, uint8_t* length, uint8_t* split) {
     *split = 0;
@@ -152,8 +160,8 @@ void CMapScreen::OnCreate(const UiEvent& event) {
     m_panels[1] = makePanel(this, w / 2, CYC_STATUS_BAR_HEIGHT, w / 2, CYC_PANEL_HEIGHT, CYC_CELL_BORDER_BOTTOM);
     m_panels[2] = makePanel(this, 0, CYC_STATUS_BAR_HEIGHT, w, CYC_PANEL_HEIGHT, CYC_CELL_BORDER_BOTTOM);
 
-    // The top buttons stay hidden on every map screen; they are kept so the
-    // pen dispatch and the layout stay what the derived screens expect.
+    // The top buttons start hidden at the top; the browse screen keeps them
+    // so, the main map screen shows them where its status icons leave room.
     int32_t iw = 0, ih = 0;
     imageSize(this, theMapDecoImages, kTopAImage, &iw, &ih);
     const int32_t ax = w / 2 + iw + 10;
@@ -270,7 +278,7 @@ void CMapScreen::DrawCompassIcon(int32_t heading) {
     const int32_t image = cycDirectionImage(heading, theSettings ? theSettings->headingUp : 0);
     int32_t iw = 0, ih = 0;
     imageSize(this, theMapDecoImages, image, &iw, &ih);
-    DrawImage(m_w - iw - 2, theMapPanelLayout == 0 ? 60 : 118, theMapDecoImages, image);
+    DrawImage(m_w - iw - CYC_DIRECTION_ICON_MARGIN, cycDirectionIconTop(theMapPanelLayout), theMapDecoImages, image);
 }
 
 bool CMapScreen::MapToWidget(MapPoint point, int32_t* x, int32_t* y) {

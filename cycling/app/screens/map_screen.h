@@ -49,6 +49,10 @@ int32_t cycStatusBatteryImage(int32_t powerStatus, int32_t level);
 // The direction icon of theMapDecoImages: the heading's picture on a
 // heading-up map, else the north symbol.
 int32_t cycDirectionImage(int32_t heading, int32_t headingUp);
+// The direction icon's top: below the status bar, or below the panels; it
+// stands CYC_DIRECTION_ICON_MARGIN from the right edge.
+int32_t cycDirectionIconTop(int32_t panelLayout);
+constexpr int32_t CYC_DIRECTION_ICON_MARGIN = 2;
 // Where the area names break into two lines: the third name's offset, at
 // most 10; 0 with fewer than three names (the reader then reports the
 // total as the third name's offset).
@@ -56,6 +60,8 @@ int32_t cycAreaNameSplit(int32_t thirdStart, int32_t totalLength);
 // The current mode's display settings (mode 0 without theLastInfo); null
 // without theSettings.
 DisplayConfig* cycCurrentDisplayConfig();
+// The maps' colour scheme as the navigation record keeps it: night or day.
+uint8_t cycMapScheme();
 
 // The names of the areas at a point, joined (at least
 // MAP_AREA_NAME_CAPACITY units of room), their length and the third name's

@@ -15,13 +15,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
+#include <ostream>
 #include <string>
 
 #include "cycling/app/cyc_shell.h"
 #include "cycling/map/render/map_region.h"
 #include "cycling/app/logs/track_log_reader.h"
+#include "common/ui/storage/store_record.h"
 #include "cycling/app/records/cyc_last_info.h"
+#include "cycling/app/records/cyc_settings.h"
+#include "cycling/app/values/trip_values.h"
 #include "host/host_clock.h"
 #include "host/host_png.h"
 #include "host/host_process.h"
@@ -45,7 +48,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The pictures the shell and its menus draw, drawn once for every test.
+// Every picture and text of the program, drawn once for every test.
 class Shell : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -53,9 +56,8 @@ protected:
         std::vector<CatalogueEntry> all, used;
         std::string error;
         ASSERT_TRUE(toolReadCatalogue("../tools/data/catalogue.tsv", &all, &error)) << error;
-        const std::set<std::string> sets = {"LOGO", "MENU", "MENU_S", "COMMMENU", "MAINMENU", "COMMON"};
         for (const CatalogueEntry& e : all)
-            if (e.archive == "cycling" && (sets.count(e.set) || catalogueIsText(e))) used.push_back(e);
+            if (e.archive == "cycling") used.push_back(e);
         PicturePainter painter;
         ASSERT_TRUE(painter.Open(PictureFontFiles{}, &error)) << error;
         DeviceArchives archives;
@@ -92,6 +94,23 @@ protected:
                           fs::copy_options::overwrite_existing);
         fs::copy_file(*s_data + (nameIndexVersion == 0x1700 ? "/map1700.zfs" : "/map1500.zfs"),
                       root.hostPath(folder + "/navimap.zfs"), fs::copy_options::overwrite_existing);
+    }
+
+    // The last info of a start at the town's centre in every mode.
+    void writeStartAtTownCentre() {
+        const MapPosition savedOrigin = theMapOrigin;
+        CMapArchive archive;
+        ASSERT_EQ(archive.Open("\\sd card\\navimap.zfs"), 0);
+        mapSetOrigin(archive.Header()->originLon / 100000.0, archive.Header()->originLat / 100000.0);
+        double lon = 0, lat = 0;
+        mapPointToDegrees(MAP_TOWN_CENTRE, &lon, &lat);
+        mapSetOrigin(savedOrigin.lon, savedOrigin.lat);
+        ToolLastInfo info;
+        for (ToolLastInfoMode& mode : info.modes) {
+            mode.longitude = static_cast<int32_t>(std::lround(lon * 1e6));
+            mode.latitude = static_cast<int32_t>(std::lround(lat * 1e6));
+        }
+        ASSERT_TRUE(toolWriteLastInfo(root.hostPath("sd card/lastinfo.lxt"), info));
     }
 
     // A script at a device path that records its arguments.
@@ -253,7 +272,7 @@ TEST_F(Shell, SavedDataScreenOpensAtStartAndTheLeftKeyKeepsItsFlag) {
         for (size_t i = px.size() - 240 * 50; i < px.size(); ++i) n += px[i] == 42260;
         return n;
     };
-    EXPECT_GT(bandPixels("start.png"), 240 * 20) << r.said;
+    EXPECT_GT(bandPixels("start.png"), 240 * 10) << "the band, around its three controls" << r.said;
     EXPECT_LT(bandPixels("after.png"), 100) << "every screen closed";
     const std::string saved = root.readFile("sd card/lastinfo.lxt");
     ASSERT_EQ(saved.size(), 64u);
@@ -447,6 +466,195 @@ TEST_F(Shell, EmulatorReadsGpsOnCom7At9600AndCallsNoDevice) {
     EXPECT_EQ(calls.find("GPS1"), std::string::npos) << calls;
 }
 
+// ---- Every menu entry ----------------------------------------------------------------
+
+// What a tap on an entry does, and how the walk comes back from it.
+enum class EntryTap {
+    Opens,     // a screen of its own; its back button (or the given point) returns
+    Toggles,   // the entry's own picture changes; a second tap changes it back
+    Nothing,   // nothing at all on this host
+    HandsOver  // the golf program starts and this one ends: the walk's last entry
+};
+struct MenuEntry {
+    const char* name;
+    int x, y;
+    EntryTap tap;
+    int backX = 20, backY = 20;
+};
+struct MenuWalk {
+    const char* name;
+    std::string reach;  // from the map to the menu
+    std::vector<MenuEntry> entries;
+};
+
+constexpr char kToTopMenu[] = "key L press 50\nwait 800\n";
+const std::string kToMainMenu = std::string(kToTopMenu) + "tap 120 170\nwait 700\n";
+const std::string kToSearchMenu = std::string(kToTopMenu) + "tap 120 95\nwait 900\n";
+const std::string kToSettings = kToMainMenu + "tap 120 91\nwait 900\n";
+// The settings list shows five rows a page; a row's value picture answers.
+const std::string kToSettingsPage2 = kToSettings + "tap 225 380\nwait 600\n";
+const std::string kToSettingsPage3 = kToSettingsPage2 + "tap 225 380\nwait 600\n";
+int settingsValueY(int row) { return 40 + (row % 5) * 72 + 39; }
+
+const std::vector<MenuWalk>& menuWalks() {
+    static const std::vector<MenuWalk> walks = {
+            {"TopMenu", kToTopMenu,
+             {{"search menu", 120, 95, EntryTap::Opens},
+              {"main menu", 120, 170, EntryTap::Opens},
+              {"golf program", 120, 240, EntryTap::HandsOver}}},
+            {"MainMenu", kToMainMenu,
+             {{"system settings", 120, 91, EntryTap::Opens}, {"map panels", 120, 163, EntryTap::Opens}}},
+            {"SearchMenu", kToSearchMenu,
+             {{"name search", 120, 82, EntryTap::Opens},
+              {"genre search", 120, 144, EntryTap::Opens},
+              {"phone search", 120, 206, EntryTap::Opens},
+              {"address search", 120, 268, EntryTap::Opens},
+              {"position memos", 120, 330, EntryTap::Opens}}},
+            {"SettingsPage1", kToSettings,
+             {{"12-hour clock", 40, settingsValueY(0), EntryTap::Toggles},
+              {"backlight auto-off", 40, settingsValueY(1), EntryTap::Toggles},
+              // The row is selected now: its gauge opens the time-out entry.
+              {"backlight time-out", 97, settingsValueY(1) + 2, EntryTap::Opens},
+              {"heading-up map", 40, settingsValueY(2), EntryTap::Toggles},
+              {"compass heading", 40, settingsValueY(3), EntryTap::Toggles},
+              {"snap to road", 40, settingsValueY(4), EntryTap::Toggles}}},
+            {"SettingsPage2", kToSettingsPage2,
+             {{"key click", 40, settingsValueY(5), EntryTap::Toggles},
+              {"GPS satellites", 40, settingsValueY(6), EntryTap::Opens},
+              // The device's OS calibrates the touch screen; the host has none.
+              {"touch calibration", 40, settingsValueY(7), EntryTap::Nothing},
+              {"compass calibration", 40, settingsValueY(8), EntryTap::Opens},
+              // The question's "No".
+              {"factory reset", 40, settingsValueY(9), EntryTap::Opens, 65, 225}}},
+            {"SettingsPage3", kToSettingsPage3,
+             {{"version", 40, settingsValueY(10), EntryTap::Opens},
+              {"the empty last row", 40, settingsValueY(11), EntryTap::Nothing}}},
+    };
+    return walks;
+}
+
+void PrintTo(const MenuWalk& walk, std::ostream* out) { *out << walk.name; }
+
+class ShellMenus : public Shell, public ::testing::WithParamInterface<MenuWalk> {};
+
+// Each entry of the menu, tapped in turn: a screen of its own opens (its
+// title or own picture drawn over the menu) and its back button brings the
+// menu back as it was; a switch changes its row and changes back; an entry
+// left without its screen fails here.
+TEST_P(ShellMenus, EveryEntryDoesItsDutyAndComesBack) {
+    const MenuWalk& walk = GetParam();
+    install();
+    installGolf();
+    // One memo, so that the memo list is open to the walk.
+    ToolBikeCfg cfg;
+    ToolPosMemo memo;
+    memo.longitude = 139824320;
+    memo.latitude = 35668530;
+    memo.name = u"Station";
+    cfg.memos.memos.push_back(memo);
+    ASSERT_TRUE(toolWriteBikeCfg(root.hostPath("sd card/bikecfg.ext"), cfg));
+
+    std::string script = "wait 600\n" + walk.reach + "shot " + shot("menu.png") + "\n";
+    bool handsOver = false;
+    for (size_t i = 0; i < walk.entries.size(); ++i) {
+        const MenuEntry& e = walk.entries[i];
+        const std::string n = std::to_string(i);
+        script += "tap " + std::to_string(e.x) + " " + std::to_string(e.y) + "\nwait 900\n";
+        if (e.tap == EntryTap::HandsOver) {
+            handsOver = true;
+            break;
+        }
+        script += "shot " + shot("open-" + n + ".png") + "\n";
+        if (e.tap == EntryTap::Opens)
+            script += "tap " + std::to_string(e.backX) + " " + std::to_string(e.backY) + "\nwait 800\n";
+        else if (e.tap == EntryTap::Toggles)
+            script += "tap " + std::to_string(e.x) + " " + std::to_string(e.y) + "\nwait 600\n";
+        script += "shot " + shot("back-" + n + ".png") + "\n";
+    }
+    if (!handsOver) script += kLongRight;
+    Run r = run(script);
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << r.said;
+
+    const std::vector<uint16_t> menu = pixels("menu.png");
+    ASSERT_EQ(menu.size(), 240u * 400u) << r.said;
+    // A title picture in the middle of the title band, or a picture of the
+    // screen's own below it.
+    auto drawsItsOwn = [](const std::vector<uint16_t>& px) {
+        int title = 0, body = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 240; ++x) {
+                const bool ink = px[static_cast<size_t>(y) * 240 + x] != 0xFFFF;
+                if (y < 40 && x >= 50 && x < 190) title += ink;
+                if (y >= 40) body += ink;
+            }
+        return title > 150 || body > 2000;
+    };
+    for (size_t i = 0; i < walk.entries.size(); ++i) {
+        const MenuEntry& e = walk.entries[i];
+        SCOPED_TRACE(e.name);
+        if (e.tap == EntryTap::HandsOver) {
+            for (int k = 0; k < 200 && !root.exists("golf-ran.txt"); ++k) hostSleep(10);
+            EXPECT_EQ(root.exists("golf-ran.txt") ? root.readFile("golf-ran.txt") : "", "RELOAD\n") << r.said;
+            continue;
+        }
+        const std::vector<uint16_t> opened = pixels("open-" + std::to_string(i) + ".png");
+        const std::vector<uint16_t> back = pixels("back-" + std::to_string(i) + ".png");
+        if (e.tap == EntryTap::Nothing) {
+            EXPECT_TRUE(opened == menu) << "the tap changed something";
+        } else {
+            EXPECT_FALSE(opened == menu) << "the tap opened or changed nothing";
+            if (e.tap == EntryTap::Opens) {
+                EXPECT_TRUE(drawsItsOwn(opened)) << "a blank page";
+            }
+        }
+        EXPECT_TRUE(back == menu) << "the way back does not return to the menu as it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cycling, ShellMenus, ::testing::ValuesIn(menuWalks()),
+                         [](const ::testing::TestParamInfo<MenuWalk>& info) { return std::string(info.param.name); });
+
+// The map panels end to end: from the main menu two panels and the heading
+// in the right one, left with the home button; the choice is in the file and
+// on the map.
+TEST_F(Shell, MapPanelsChosenFromTheMainMenuReachTheFileAndTheMap) {
+    install();
+    writeStartAtTownCentre();
+    ToolBikeCfg cfg;
+    for (ToolSettingsMode& mode : cfg.settings.modes) {
+        mode.display[0] = 0;                       // no panels
+        mode.display[1] = CYC_VALUE_SPEED;         // the first panel's kind
+        mode.display[2] = CYC_VALUE_DESTINATION_BEARING;
+    }
+    ASSERT_TRUE(toolWriteBikeCfg(root.hostPath("sd card/bikecfg.ext"), cfg));
+    // The scale bar shows the layout buttons; zoom-in twice gives two
+    // panels; the right one's kind button, then the heading.
+    const std::string script = "wait 800\n" + kToMainMenu + "tap 120 163\nwait 900\nshot " + shot("none.png") +
+                               "\ntap 41 374\nwait 500\ntap 50 276\nwait 500\ntap 50 276\nwait 500\nshot " +
+                               shot("two.png") + "\ntap 180 93\nwait 700\ntap 120 140\nwait 900\nshot " +
+                               shot("chosen.png") + "\ntap 220 20\nwait 1200\nshot " + shot("map.png") + "\n" +
+                               kLongRight;
+    Run r = run(script);
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << r.said;
+    EXPECT_FALSE(pixels("two.png") == pixels("none.png")) << "two panels";
+    EXPECT_FALSE(pixels("chosen.png") == pixels("two.png")) << "the right panel's kind";
+
+    CRecordStore store;
+    ASSERT_EQ(store.Open("\\sd card\\bikecfg.ext"), 1);
+    CRecordStore* const savedStore = theRecordStore;
+    theRecordStore = &store;
+    CSettings saved;
+    const int32_t loaded = saved.Load();
+    theRecordStore = savedStore;
+    ASSERT_NE(loaded, 0);
+    const DisplayConfig& walk = saved.display[CYC_ACTIVITY_WALK];  // the last info's mode
+    EXPECT_EQ(walk.mapLayout, 2);
+    EXPECT_EQ(walk.mapKinds[0], CYC_VALUE_SPEED);
+    EXPECT_EQ(walk.mapKinds[1], CYC_VALUE_HEADING);
+    EXPECT_EQ(saved.display[CYC_ACTIVITY_BIKE].mapLayout, 0) << "the other modes keep theirs";
+    expectGolden(shot("map.png"), "cycling_main_map_panels_chosen.png");
+}
+
 // Files below a folder of the root whose names end in `suffix`.
 std::vector<std::string> filesEndingIn(const std::string& folder, const std::string& suffix) {
     std::vector<std::string> out;
@@ -492,15 +700,8 @@ protected:
         ToolBikeCfg cfg;
         for (ToolSettingsMode& mode : cfg.settings.modes) mode.pauseLap[9] = 1;  // automatic start
         ASSERT_TRUE(toolWriteBikeCfg(root.hostPath("sd card/bikecfg.ext"), cfg));
-        ToolLastInfo info;
-        double lon = 0, lat = 0;
-        mapPointToDegrees(MAP_TOWN_CENTRE, &lon, &lat);
-        for (ToolLastInfoMode& mode : info.modes) {
-            mode.longitude = static_cast<int32_t>(std::lround(lon * 1e6));
-            mode.latitude = static_cast<int32_t>(std::lround(lat * 1e6));
-        }
-        ASSERT_TRUE(toolWriteLastInfo(root.hostPath("sd card/lastinfo.lxt"), info));
         mapSetOrigin(savedOrigin.lon, savedOrigin.lat);
+        writeStartAtTownCentre();
         m_origin = {archive.Header()->originLon / 100000.0, archive.Header()->originLat / 100000.0};
     }
     std::string replay() const { return "TQ_SERIAL_COM2_TREVANO_S='capture:" + root.hostPath("ride.nmea") + "'"; }

@@ -39,3 +39,14 @@ inline std::string golfTapAt(int x, int y) {
 inline std::string golfTapListRow(int row, int rowHeight) {
     return golfTapAt(100, 32 + 36 + row * rowHeight + rowHeight / 2);
 }
+
+// The program with the script as its input, on the device board; without
+// a GPS port unless the environment (assignments) gives one.
+inline ProcessRun golfRunScript(const TempDeviceRoot& root, const std::string& script,
+                                const std::string& environment = "") {
+    const std::string input = root.hostPath("input.txt");
+    root.writeFile("input.txt", script);
+    return runProcess("env -u TQ_SERIAL_COM2 -u TQ_POWER_NO_EXIT -u TQ_CLOCK_SPEED TQ_HEADLESS=1 "
+                      "TQ_PLATFORM=device TQ_ROOT='" + root.path() + "' TQ_INPUT='" + input + "' " + environment +
+                      " '" TQ_BRISQUAL "'");
+}

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/dev_wrappers.h"
+#include "common/platform/gps_receiver.h"
 #include "common/ui/widgets/widget.h"
+#include "common/ui/window/ui_shell.h"
 #include "common/ui/widgets/widget_registry.h"
 #include "golf/app/golf_globals.h"
 #include "golf/app/golf_hooks.h"
@@ -59,6 +62,27 @@ TEST(GolfProgramFolder, TheFirstTopLevelFolderWithBothArchivesIsTheProgramFolder
         ASSERT_TRUE(hostMapPathUtf8(theBitmapArcPath, &host)) << layout.name;
         EXPECT_EQ(host, root.hostPath(std::string(layout.folder) + "/bitmap.arc"));
     }
+}
+
+// ---- Receiver set-up ------------------------------------------------------------------
+
+// The golf set-up switches the barometer's per-loop calibration on on every
+// platform; the receiver then calibrates again after each restart.
+TEST(GolfPlatformSetup, CalibratesTheBarometerOncePerReaderLoopOnEveryPlatform) {
+    const GpsConfig savedConfig = theGpsConfig;
+    const GpsHooks savedHooks = theGpsHooks;
+    const int32_t savedKind = thePlatformKind;
+    for (int32_t kind : {CYC_PLATFORM_DEVICE, CYC_PLATFORM_EMULATOR}) {
+        theGpsConfig = GpsConfig{};
+        thePlatformKind = kind;
+        golfSetupPlatform();
+        EXPECT_EQ(theGpsConfig.baroCalibrationPerLoop, 1) << kind;
+        EXPECT_EQ(theGpsConfig.tokyoDatum, 0) << kind;
+    }
+    theGolfDeviceHooks = {};
+    theGpsConfig = savedConfig;
+    theGpsHooks = savedHooks;
+    thePlatformKind = savedKind;
 }
 
 // ---- Device hooks --------------------------------------------------------------------

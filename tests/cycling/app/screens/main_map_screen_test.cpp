@@ -9,7 +9,9 @@
 #include "cycling/app/recording/recording.h"
 #include "cycling/app/records/cyc_records.h"
 #include "cycling/app/records/cyc_settings.h"
+#include "cycling/app/screens/gps_status_popup.h"
 #include "cycling/app/screens/message_box.h"
+#include "cycling/app/screens/num_screen.h"
 #include "cycling/app/search/point_detail.h"
 #include "cycling/app/values/data_cell.h"
 #include "cycling/app/values/trip_values.h"
@@ -443,6 +445,42 @@ TEST_F(MainMapUpdates, OwnRendererKeepsTheSchemeOfTheNavigationRecord) {
     pump();
     EXPECT_EQ(theMapRenderer, nullptr) << "the map deletes the renderer it made";
     theMapRenderer = shared;
+}
+
+// The reception and battery icons keep the status bar's right half: buttons
+// A and B stand below the direction icon, move with it when the panels
+// change, and open their screens there.
+TEST_F(MainMapUpdates, TopButtonsStandBelowTheDirectionIconClearOfTheStatusIcons) {
+    settings.display[CYC_ACTIVITY_BIKE].mapLayout = 0;
+    make();
+    CTextCell* a = map->TopButtonA();
+    CTextCell* b = map->TopButtonB();
+    auto expectPlaced = [&](int layout) {
+        SCOPED_TRACE(layout);
+        EXPECT_TRUE(a->visible && b->visible);
+        int32_t iw = 0, ih = 0;
+        map->GetImageSize(theMapDecoImages, cycDirectionImage(0, 0), &iw, &ih);
+        EXPECT_GE(a->y, cycDirectionIconTop(layout) + ih) << "below the direction icon";
+        EXPECT_EQ(b->y, a->y + a->height) << "B right below A";
+        for (CTextCell* cell : {a, b}) {
+            EXPECT_GE(cell->x, kWidth - iw - CYC_DIRECTION_ICON_MARGIN);
+            EXPECT_LE(cell->x + cell->width, kWidth);
+        }
+        EXPECT_LT(b->y + b->height, displayHeight() - CYC_MAP_BOTTOM_BAR);
+    };
+    expectPlaced(0);
+    centreTap(a);
+    ASSERT_NE(theScreenStack.count, 0);
+    auto* popup = dynamic_cast<CGpsStatusPopup*>(theScreenStack.screens[theScreenStack.count - 1]);
+    ASSERT_NE(popup, nullptr) << "A opens the GPS status";
+    settings.display[CYC_ACTIVITY_BIKE].mapLayout = 2;
+    popup->Destroy();
+    pump();
+    ASSERT_TRUE(map->IsVisible());
+    expectPlaced(2);
+    centreTap(b);
+    EXPECT_NE(dynamic_cast<CNumScreen*>(theScreenStack.screens[theScreenStack.count - 1]), nullptr)
+        << "B opens the data screen";
 }
 
 // ---- Pictures -----------------------------------------------------------------------------

@@ -3,16 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "common/ui/widgets/image_button.h"
+#include "cycling/app/logs/log_manager.h"
 #include "cycling/app/screens/map_browse_screen.h"
 #include "cycling/app/screens/message_box.h"
 #include "cycling/app/screens/number_entry_dialog.h"
 #include "cycling/app/screens/value_kind_dialog.h"
 #include "cycling/app/values/data_cell.h"
 #include "cycling/app/values/trip_values.h"
+#include "tests/cycling/app/logs/log_test_support.h"
 #include "tests/cycling/app/screens/map_screen_fixture.h"
 
 namespace {
@@ -361,6 +367,102 @@ TEST_F(MapScreens, NumberEntryResultByHowItCloses) {
         EXPECT_EQ(result.text, "50") << "the caller decides what a cancelled edit means";
         EXPECT_EQ(registry->Count(), 0);
     }
+}
+
+// ---- The recorded track ------------------------------------------------------------------
+
+// An overlay drawn just before the track's: once armed it holds the render
+// thread inside the draw until the test lets it go.
+class GateOverlay : public CMapOverlay {
+public:
+    void Draw(CMapDrawer*, CMapTransform*, MapPoint[4], int32_t level) override {
+        if (level != 2 || !armed) return;
+        entered = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!released && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::atomic<bool> armed{false}, entered{false}, released{false};
+};
+
+// A log being recorded: 60 points a second apart going east from the town
+// centre, then a bend north.
+class BrowseTrack : public MapScreens {
+protected:
+    void SetUp() override {
+        MapScreens::SetUp();
+        if (HasFatalFailure()) return;
+        root.writeFile("log/.keep", "");
+        ASSERT_EQ(manager.Init(u"\\log"), 1);
+        theLogManager = &manager;
+        ASSERT_EQ(manager.Start(CYC_ACTIVITY_WALK, 60), 0);
+        for (int i = 0; i < 60; ++i) {
+            const MapPoint p = {MAP_TOWN_CENTRE.x + 8 * std::min(i, 40), MAP_TOWN_CENTRE.y + 8 * std::max(0, i - 40)};
+            double lon = 0, lat = 0;
+            mapPointToDegrees(p, &lon, &lat);
+            ASSERT_GE(manager.AddFix(logFix(1650000000 + i, lon, lat), 8 * i, 0), 0);
+        }
+    }
+    void TearDown() override {
+        manager.Stop(nullptr);
+        theLogManager = nullptr;
+        MapScreens::TearDown();
+    }
+    // Pixels of the track's colour in the front frame.
+    int trackPixels() {
+        const MapFrame* frame = renderer->GetFrontFrame();
+        if (!frame) return -1;
+        const uint32_t n = frame->painter->GetWidth() * frame->painter->GetHeight();
+        return static_cast<int>(std::count(frame->bitmap, frame->bitmap + n, CYC_TRACK_COLOUR));
+    }
+    CLogManager manager;
+};
+
+TEST_F(BrowseTrack, BrowsingShowsTheTrackBeingRecordedAndPanelSettingsDoNot) {
+    CMapBrowseScreen* s = browse(CYC_MAP_MODE_PANELS);
+    EXPECT_EQ(s->Track(), nullptr);
+    s->Destroy();
+    pump();
+
+    s = browse(CYC_MAP_MODE_MAP);
+    ASSERT_NE(s->Track(), nullptr) << "the points still in memory went to the card first";
+    EXPECT_EQ(s->TrackOverlay().track, s->Track());
+    EXPECT_GT(trackPixels(), 100);
+    expectGolden("cycling_map_browse_track.png");
+    s->Destroy();
+    pump();
+    renderer->Render(theMapScale, MapScreenPoint{145, 270}, MAP_TOWN_CENTRE, 0, 0, 0);
+    EXPECT_EQ(trackPixels(), 0) << "the overlay left with the screen";
+}
+
+// Closing while a render is drawing: the overlay leaves the renderer (which
+// waits for the draw) before the reader goes, so the draw never reads freed
+// blocks; the sanitizers would stop the test otherwise.
+TEST_F(BrowseTrack, ClosingRemovesTheOverlayBeforeTheReaderGoes) {
+    GateOverlay gate;
+    ASSERT_EQ(renderer->AddOverlay(&gate, 2), 1);
+    CMapBrowseScreen* s = browse(CYC_MAP_MODE_MAP);
+    ASSERT_NE(s->Track(), nullptr);
+    gate.armed = true;
+    ASSERT_EQ(renderer->RequestRender(theMapScale, MapScreenPoint{145, 270}, MAP_TOWN_CENTRE, 0, 0, 0, 0, 0,
+                                      MAP_PASSES_ALL),
+              1);
+    for (int i = 0; i < 10000 && !gate.entered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(gate.entered);
+    // Let the draw go on to the track while the screen is closing.
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        gate.released = true;
+    });
+    nav.schemeWord = MAP_SCHEME_NIGHT;
+    s->Destroy();
+    pump();
+    opener.join();
+    gate.armed = false;
+    EXPECT_EQ(renderer->RemoveOverlay(&gate, 2), 1);
+    renderer->Render(theMapScale, MapScreenPoint{145, 270}, MAP_TOWN_CENTRE, 0, 0, 0);
+    EXPECT_EQ(renderer->Style()->GetScheme(), MAP_SCHEME_NIGHT) << "the settings' scheme is back";
+    EXPECT_EQ(trackPixels(), 0);
 }
 
 // ---- Pictures -----------------------------------------------------------------------------

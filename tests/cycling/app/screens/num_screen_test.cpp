@@ -225,9 +225,12 @@ TEST_F(NumScreen, BuildsTheLayoutsCellsAndIcons) {
     EXPECT_EQ(lastInfo.dataScreen[CYC_ACTIVITY_BIKE], 1);
     EXPECT_EQ(cycOpenScreenCount(), 1);
     EXPECT_FALSE(map->IsVisible());
-    // The back cell sits where the map's button B is.
-    EXPECT_EQ(screen->BackCell()->x, map->TopButtonB()->x);
-    EXPECT_EQ(screen->GpsCell()->x, map->TopButtonA()->x);
+    // The GPS and back cells take the top right, where the map screens'
+    // base makes its top buttons (the main map shows its own lower down).
+    EXPECT_EQ(screen->GpsCell()->y, 0);
+    EXPECT_EQ(screen->BackCell()->y, 0);
+    EXPECT_EQ(screen->GpsCell()->x, kWidth / 2 + 9 + 30 + 1);
+    EXPECT_EQ(screen->BackCell()->x, screen->GpsCell()->x + 30 + 8);
 
     // Back: the flag goes, the map comes back.
     tapCell(screen->BackCell());

@@ -4,9 +4,11 @@
 // the device root, the backlight and USB drivers open and the tick thread's
 // clock slowed so that only the test drives the ticks.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "common/ui/storage/store_record.h"
 #include "golf/app/root/golf_root_screen.h"
@@ -69,10 +71,13 @@ protected:
         auto* screen = static_cast<CGolfSettingsScreen*>(golfMakeSettingsScreen());
         screen->AddMessageHandler(GOLF_MSG_TICK, &ticks, countTick, nullptr);
         screen->Show();
-        // The thread posts its first tick at once and then sleeps on the slowed clock.
-        for (int i = 0; i < 10000 && ticks == 0; ++i) {
+        // The thread posts its first tick at once and then sleeps on the
+        // slowed clock, so the wait for it runs on real time: a sleep of the
+        // device's clock would last 100 s here.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ticks == 0 && std::chrono::steady_clock::now() < limit) {
             pump();
-            if (ticks == 0) hostSleep(1);
+            if (ticks == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(ticks, 1);
         pump();
