@@ -51,6 +51,8 @@ struct OsmLinkSource {
 struct OsmStats {
     uint64_t nodes = 0, ways = 0, relations = 0;
     uint64_t roads = 0, links = 0, junctions = 0, features = 0, pois = 0, streets = 0, places = 0;
+    // Points of interest joined with another of their name and genre nearby.
+    uint64_t mergedPois = 0;
     // Left out where the format has no room: links at a junction of 14
     // links or in a base tile beyond its budget (paths first), buildings in
     // a feature tile of too many records, coarse road lines of the less
@@ -68,6 +70,9 @@ struct OsmMap {
     std::string edition;
     // Absolute map units (1e-5 degree, Tokyo datum) of the data's extent.
     int32_t minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
+    // What the detailed section covers (the extract's bounding box), in map
+    // units from the country origin.
+    MapPoint coverageMin{}, coverageMax{};
 };
 
 // Reads the extract and describes it; false with a reason (a file that

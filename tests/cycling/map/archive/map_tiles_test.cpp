@@ -424,7 +424,7 @@ TEST(FeatureTiles, EveryRecordKindInEachVersion) {
             MapTileRect rects[4];
             ASSERT_EQ(reader.GetCoverageRects(rects), 2);
             EXPECT_EQ(rects[1].x0, 3000);
-            EXPECT_EQ(rects[1].x1, 3999);
+            EXPECT_EQ(rects[1].x1, 4000);  // the far border: the next cell's 0
             EXPECT_EQ(rects[1].y1, 500);
             EXPECT_EQ(reader.GetCoverageRects(rects, 1), 1);
 
