@@ -133,6 +133,40 @@ bool insidePart(P a, P b, const std::vector<P>& ring, double* t0, double* t1) {
     return true;
 }
 
+// The points that keep a link within half a unit of its shape: the points
+// of a straight run only add stretches. In one pass, as a winding link can
+// have thousands of points; a run is checked whole against its chord and
+// ends after kLongestRun points.
+std::vector<MapPoint> withoutStraightPoints(const std::vector<MapPoint>& in) {
+    constexpr size_t kLongestRun = 64;
+    std::vector<MapPoint> out;
+    size_t runStart = 0;  // in[runStart] is the last point kept
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (!out.empty() && out.back().x == in[i].x && out.back().y == in[i].y) continue;
+        if (out.empty()) {
+            out.push_back(in[i]);
+            runStart = i;
+            continue;
+        }
+        // Can the chord from the last kept point to in[i] stand for every
+        // point between them?
+        const MapPoint a = in[runStart], c = in[i];
+        const double dx = c.x - a.x, dy = c.y - a.y, length = std::hypot(dx, dy);
+        bool straight = i - runStart <= kLongestRun && length > 0;
+        for (size_t k = runStart + 1; k < i && straight; ++k) {
+            const double px = in[k].x - a.x, py = in[k].y - a.y;
+            const double along = (px * dx + py * dy) / length;
+            straight = std::fabs(px * dy - py * dx) / length <= 0.5 && along >= 0 && along <= length;
+        }
+        if (!straight) {
+            out.push_back(in[i - 1]);
+            runStart = i - 1;
+        }
+        if (i + 1 == in.size() && !(out.back().x == c.x && out.back().y == c.y)) out.push_back(c);
+    }
+    return out;
+}
+
 bool overlaps(const Stretch& s, double minX, double minY, double maxX, double maxY) {
     return s.minX < maxX && minX < s.maxX && s.minY < maxY && minY < s.maxY;
 }
@@ -242,7 +276,6 @@ MapRoadSurface mapRoadSurfaceOf(uint8_t roadClass) {
 size_t mapAddRoadSurfaces(MapDescription* desc) {
     const MapDescription& d = *desc;
     std::vector<Stretch> stretches;
-    std::vector<std::vector<int>> stretchesOf(d.links.size());
     std::vector<double> lengths(d.links.size(), 0.0);
     for (size_t i = 0; i < d.links.size(); ++i) {
         const MapDescLink& l = d.links[i];
@@ -254,8 +287,7 @@ size_t mapAddRoadSurfaces(MapDescription* desc) {
         points.push_back(d.junctions[l.to].at);
         for (size_t k = 1; k < points.size(); ++k)
             lengths[i] += std::hypot(double(points[k].x - points[k - 1].x), double(points[k].y - points[k - 1].y));
-        // Points on a straight line only add seams.
-        points = mapSimplifyLine(points, 0.5);
+        points = withoutStraightPoints(points);
         const MapRoadSurface surface = mapRoadSurfaceOf(l.cls);
         const int rank = l.cls < kRoadClasses ? kRank[l.cls] : kRank[8];
         for (size_t k = 0; k + 1 < points.size() || (k == 0 && points.size() == 1); ++k) {
@@ -264,20 +296,37 @@ size_t mapAddRoadSurfaces(MapDescription* desc) {
             s.link = static_cast<int>(i);
             s.rank = rank;
             s.cls = surface.shapeClass;
-            stretchesOf[i].push_back(static_cast<int>(stretches.size()));
             stretches.push_back(std::move(s));
         }
     }
     const std::vector<std::vector<int>> joined = joinedLinks(d, lengths);
+    // The stretches by the grid cells their boxes touch, so a long winding
+    // link does not test each of its stretches against every other.
+    constexpr double kGrid = 64;
+    auto cellsOf = [](const Stretch& s, auto&& visit) {
+        for (int64_t y = static_cast<int64_t>(std::floor(s.minY / kGrid)); y <= std::floor(s.maxY / kGrid); ++y)
+            for (int64_t x = static_cast<int64_t>(std::floor(s.minX / kGrid)); x <= std::floor(s.maxX / kGrid); ++x)
+                visit(x << 32 ^ (y & 0xFFFFFFFF));
+    };
+    std::unordered_map<int64_t, std::vector<int>> grid;
+    for (size_t i = 0; i < stretches.size(); ++i)
+        cellsOf(stretches[i], [&](int64_t key) { grid[key].push_back(static_cast<int>(i)); });
     std::vector<MapDescShape> shapes(stretches.size());
     std::vector<const Stretch*> others;
+    std::vector<size_t> seen(stretches.size(), SIZE_MAX);
     for (size_t i = 0; i < stretches.size(); ++i) {
         const Stretch& s = stretches[i];
+        const std::vector<int>& near = joined[s.link];
         others.clear();
-        for (int l : joined[s.link])
-            for (int k : stretchesOf[l])
-                if (static_cast<size_t>(k) != i && overlaps(stretches[k], s.minX, s.minY, s.maxX, s.maxY))
+        cellsOf(s, [&](int64_t key) {
+            for (int k : grid[key]) {
+                if (static_cast<size_t>(k) == i || seen[k] == i) continue;
+                seen[k] = i;
+                if (overlaps(stretches[k], s.minX, s.minY, s.maxX, s.maxY) &&
+                    std::binary_search(near.begin(), near.end(), stretches[k].link))
                     others.push_back(&stretches[k]);
+            }
+        });
         shapes[i] = outlined(s, others);
     }
     std::vector<size_t> order(stretches.size());
