@@ -83,7 +83,7 @@ const RoadClass* roadClassOf(const char* highway) {
 
 // Shape classes of the feature sections (see docs/map_from_osm.md).
 constexpr uint8_t kShapeGreen = 1;
-constexpr uint8_t kShapeBuilding = 5;
+constexpr uint8_t kShapeBuilding = 90;  // the buildings of the style, left out from 1:10000
 constexpr uint8_t kShapeRailwayLand = 8;
 constexpr uint8_t kShapeWater = 12;
 constexpr uint8_t kLineRiver = 1;

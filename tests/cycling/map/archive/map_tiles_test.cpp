@@ -516,6 +516,10 @@ TEST(FeatureTiles, DamagedTilesAreRefused) {
         EXPECT_EQ(reader.NextAreaRecord(&area, 1), 0);
         MapTileRect rect;
         EXPECT_EQ(reader.GetCoverageRects(&rect, 1), 0);
+        // Refused again after another tile, as a pass that goes round the
+        // tiles of a frame would load them.
+        reader.LoadTile(MapCell{1, 0}, 0);
+        EXPECT_EQ(reader.LoadTile(MapCell{0, 0}, 0), MAP_ERR_FORMAT);
     }
 }
 
