@@ -1190,7 +1190,7 @@ private:
     void StreetLabels(std::vector<Label>* labels) const {
         // A street's name about every kSpacing units along it at level 0;
         // on the overview levels once per kOverviewSpacing x 5^(level - 1).
-        constexpr double kSpacing = 400, kOverviewSpacing = 800;
+        constexpr double kSpacing = 300, kOverviewSpacing = 800;
         static const int kRank[] = {10, 11, 12, 12};
         static const uint8_t kCoarsest[] = {2, 1, 1, 1};
         std::map<std::string, std::vector<MapPoint>> placed[MAP_TILE_LEVELS];

@@ -161,19 +161,15 @@ constexpr View kViews[] = {
     {"1:2500 heading 236", 2500, 236}, {"1:5000 heading 236", 5000, 236},
 };
 
-// A junction of a named street near the middle of the coverage's west
-// edge: frames there reach beyond the data.
+// The street name nearest to the middle of the coverage's west edge:
+// frames round it reach beyond the data and draw the coarse section, whose
+// names must be there too.
 MapPoint edgePoint(const OsmMap& m) {
     const MapPoint target{m.coverageMin.x, (m.coverageMin.y + m.coverageMax.y) / 2};
     auto distance = [&](MapPoint p) { return std::hypot(double(p.x - target.x), double(p.y - target.y)); };
     MapPoint best{};
-    for (size_t i = 0; i < m.map.links.size(); ++i) {
-        if (m.linkSources[i].name.empty()) continue;
-        for (int j : {m.map.links[i].from, m.map.links[i].to}) {
-            const MapPoint p = m.map.junctions[j].at;
-            if (best.x == 0 || distance(p) < distance(best)) best = p;
-        }
-    }
+    for (const MapDescName& n : m.map.coarse.names)
+        if (n.kind == 1 && (best.x == 0 || distance(n.at) < distance(best))) best = n.at;
     return best;
 }
 
@@ -193,6 +189,9 @@ TEST_F(OsmMapFrames, KyotoShowsRoadsAndNamesAtEveryDetailedScale) {
     for (const View& v : kViews) {
         SCOPED_TRACE(std::string("edge ") + v.name);
         ExpectRoadAndNames(v.scale, edge, v.angle);
+        if (v.scale >= 5000) {
+            EXPECT_EQ(drawer.DetailedCovers(), 0u);
+        }
     }
 }
 
@@ -211,6 +210,9 @@ TEST_F(OsmMapFrames, ShibuyaShowsRoadsAndNamesAtEveryDetailedScale) {
     for (const View& v : kViews) {
         SCOPED_TRACE(std::string("edge ") + v.name);
         ExpectRoadAndNames(v.scale, edge, v.angle);
+        if (v.scale >= 5000) {
+            EXPECT_EQ(drawer.DetailedCovers(), 0u);
+        }
     }
 }
 
