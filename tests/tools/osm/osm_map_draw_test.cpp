@@ -134,6 +134,12 @@ protected:
         EXPECT_GT(names, 0u) << "no names, " << drawer.ShieldBoxCount() << " route numbers";
     }
 
+    void ExpectEveryView(MapPoint inside);
+    MapPoint Middle() const {
+        return MapPoint{(map->map.coverageMin.x + map->map.coverageMax.x) / 2,
+                        (map->map.coverageMin.y + map->map.coverageMax.y) / 2};
+    }
+
     const Converted* map = nullptr;
     CMapArchive archive;
     CMapBlockCache cache;
@@ -173,14 +179,13 @@ MapPoint edgePoint(const OsmMap& m) {
     return best;
 }
 
-TEST_F(OsmMapFrames, KyotoShowsRoadsAndNamesAtEveryDetailedScale) {
-    ASSERT_NO_FATAL_FAILURE(Open("kyoto-shimogyo.osm.pbf", "京都府/京都市/下京区"));
-    // 400 m from the data's southern edge: frames up to 1:2500 lie inside it
-    // when north is up, and draw the detailed section.
-    const MapPoint gojo = osmToMap(135.7647317, 34.9907067);
+// Every view of the table at a point inside the data, where frames up to
+// 1:2500 north up draw the detailed section, and at its edge, where from
+// 1:5000 they reach beyond it and draw the coarse one.
+void OsmMapFrames::ExpectEveryView(MapPoint inside) {
     for (const View& v : kViews) {
         SCOPED_TRACE(v.name);
-        ExpectRoadAndNames(v.scale, gojo, v.angle);
+        ExpectRoadAndNames(v.scale, inside, v.angle);
         if (v.scale <= 2500 && v.angle == 0) {
             EXPECT_EQ(drawer.DetailedCovers(), 1u);
         }
@@ -195,25 +200,15 @@ TEST_F(OsmMapFrames, KyotoShowsRoadsAndNamesAtEveryDetailedScale) {
     }
 }
 
+TEST_F(OsmMapFrames, KyotoShowsRoadsAndNamesAtEveryDetailedScale) {
+    ASSERT_NO_FATAL_FAILURE(Open("kyoto-shimogyo.osm.pbf", "京都府/京都市/下京区"));
+    // 400 m from the data's southern edge.
+    ExpectEveryView(osmToMap(135.7647317, 34.9907067));
+}
+
 TEST_F(OsmMapFrames, ShibuyaShowsRoadsAndNamesAtEveryDetailedScale) {
     ASSERT_NO_FATAL_FAILURE(Open("shibuya-roads.osm.pbf", "東京都/渋谷区"));
-    const MapPoint middle{(map->map.coverageMin.x + map->map.coverageMax.x) / 2,
-                          (map->map.coverageMin.y + map->map.coverageMax.y) / 2};
-    for (const View& v : kViews) {
-        SCOPED_TRACE(v.name);
-        ExpectRoadAndNames(v.scale, middle, v.angle);
-        if (v.scale <= 2500) {
-            EXPECT_EQ(drawer.DetailedCovers(), 1u);
-        }
-    }
-    const MapPoint edge = edgePoint(map->map);
-    for (const View& v : kViews) {
-        SCOPED_TRACE(std::string("edge ") + v.name);
-        ExpectRoadAndNames(v.scale, edge, v.angle);
-        if (v.scale >= 5000) {
-            EXPECT_EQ(drawer.DetailedCovers(), 0u);
-        }
-    }
+    ExpectEveryView(Middle());
 }
 
 // Inside the coverage the section a frame uses does not change with the
@@ -221,8 +216,7 @@ TEST_F(OsmMapFrames, ShibuyaShowsRoadsAndNamesAtEveryDetailedScale) {
 // 1.4 km wide: a 1:5000 frame turned reaches beyond it).
 TEST_F(OsmMapFrames, TurningTheViewKeepsItsSection) {
     ASSERT_NO_FATAL_FAILURE(Open("kyoto-shimogyo.osm.pbf", "京都府/京都市/下京区"));
-    const MapPoint middle{(map->map.coverageMin.x + map->map.coverageMax.x) / 2,
-                          (map->map.coverageMin.y + map->map.coverageMax.y) / 2};
+    const MapPoint middle = Middle();
     for (uint32_t scale : {1000u, 2500u})
         for (int32_t angle = 0; angle < 360; angle += 15) {
             Draw(scale, middle, angle, MAP_VIEW_PLAN, MAP_PASSES_LOWER);
