@@ -5,11 +5,13 @@
 // of a description, so every map (the generated town, a converted extract)
 // gets them the same way.
 //
-// Each straight stretch of a link becomes one convex polygon: the two round
-// ends of the stretch (polygons of 16 corners at fixed angles, so that two
-// stretches meeting at a point share that point's corners exactly) and the
-// hull around them. Together the stretches of a street are its outline
-// with round joins and ends. An edge is outlined only where it lies on the
+// Each straight stretch of a link becomes one convex polygon: the hull of
+// its round ends (polygons of 16 corners at fixed angles, so that two
+// stretches meeting at a point share that point's corners exactly); a
+// stretch that goes on from the one before it starts flat on that one's
+// round end instead, so its fill stays off that stretch's outline.
+// Together the stretches of a street are its outline with round joins and
+// ends. An edge is outlined only where it lies on the
 // outside of the street network: the parts of an edge inside another
 // surface of the same street, or of a street joined to it, are hidden by
 // the edge mask, so a street shows no seams at its bends and opens into the

@@ -1,11 +1,12 @@
 #pragma once
 // The map converter from OpenStreetMap: reads an extract (PBF or XML, plain
 // or compressed) and describes it for the map writers -- the road network
-// with classes, one-way streets, names and route numbers; coarse road
-// lines; water, green, building and railway features; the place tree with
-// street names below it; genres and points of interest with readings,
-// phone numbers and addresses -- then writes "navimap.zfs" and the ODbL
-// attribution beside it. What it takes from which tags is written down in
+// with classes, one-way streets, names and route numbers, and its road
+// surfaces; coarse road lines; water, green, building and railway features
+// and the names on the map for every scale; what the detailed section
+// covers; the place tree with street names below it; genres and points of
+// interest with readings, phone numbers and addresses -- then writes
+// "navimap.zfs" and the ODbL attribution beside it. What it takes from which tags is written down in
 // docs/map_from_osm.md.
 //
 // Positions go from WGS 84 to the Tokyo datum the cycling program runs in,
