@@ -1,19 +1,25 @@
 // The main map's round trip from a new position to the frame on the display,
-// over the generated town with the device's own pictures, headless.
+// with the device's own pictures, headless.
 // BM_FixToPresentedFrame: event 201 with a position outside the shown image,
 // the render it asks for, event 270, the paint and the present (target:
-// median under 20 ms; the renderer alone aims at 10 ms).
+// median under 16 ms; the renderer alone aims at 10 ms), over the generated
+// town; BM_KyotoFixToPresentedFrame and BM_CityFixToPresentedFrame the same
+// over the Kyoto map converted from the tests' extract and over the
+// prefecture-size made-up city of the converter's benchmark at its densest
+// point, by scale (1:N) and view (0 plan, 1 bird's-eye).
 // BM_MoveWithoutRender: event 201 with a step that stays inside the image:
 // the shift, the paint and the present (target: under 2 ms).
 
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_map_town.h"
+#include "bench/bench_osm_maps.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -75,23 +81,34 @@ public:
     PositionFix next{};
 };
 
+enum class Map { Town, Kyoto, City };
+
+// One map archive and the place the benchmark rides round.
+struct MapSet {
+    CMapArchive archive;
+    CMapBlockCache cache;
+    double originLon = 0, originLat = 0;
+    MapPoint centre{};
+};
+
 struct Fixture {
     HostWindow* window = nullptr;
     std::unique_ptr<CCanvas> canvas;
     std::unique_ptr<CWindowManager> manager;
     std::unique_ptr<CWidgetRegistry> registry;
-    CMapArchive archive;
-    CMapBlockCache cache;
+    std::string root;
+    std::map<Map, std::unique_ptr<MapSet>> maps;
     CSettings settings;
     CLastInfo lastInfo;
     CPosMemoList memos;
     NavState nav{};
     BenchPositioner positioner;
     CMainMapScreen* map = nullptr;
+    Map shown = Map::Town;
     int32_t second = 0;
 
     Fixture() {
-        const std::string root = benchDeviceRoot("main_map");
+        root = benchDeviceRoot("main_map");
         hostSetSetting("HEADLESS", "1");
 
         // The device's pictures of the sets the map draws, and the map
@@ -118,13 +135,6 @@ struct Fixture {
         theScreenWidth = 240;
         theScreenHeight = 400;
 
-        const MapDescription town = mapDescribeTown();
-        if (!benchWriteTown(root, town, &error)) fail(error);
-        if (archive.Open("\\sd card\\town.zfs") || cache.Init(&archive, 1u << 22, MAP_SECTION_COUNT))
-            fail("cannot open the town's archive");
-        theMapBlockCache = &cache;
-        mapSetOrigin(town.originLon / 100000.0, town.originLat / 100000.0);
-
         settings.SetDefaults();
         settings.headingUp = 0;
         for (DisplayConfig& display : settings.display) {
@@ -139,13 +149,80 @@ struct Fixture {
         mapInitNavState(&nav);
         theNavState = &nav;
         thePositioner = &positioner;
+        Show(Map::Town);
+    }
 
-        map = new CMainMapScreen(canvas.get(), MAP_TOWN_CENTRE);
+    MapSet& Open(Map which) {
+        std::unique_ptr<MapSet>& m = maps[which];
+        if (m) return *m;
+        m = std::make_unique<MapSet>();
+        std::string error, file;
+        switch (which) {
+        case Map::Town: {
+            const MapDescription town = mapDescribeTown();
+            if (!benchWriteTown(root, town, &error)) fail(error);
+            file = "town.zfs";
+            m->originLon = town.originLon / 100000.0;
+            m->originLat = town.originLat / 100000.0;
+            m->centre = MAP_TOWN_CENTRE;
+            break;
+        }
+        case Map::Kyoto:
+            Link(benchOsmArchive(std::string(TQ_SOURCE_DIR) + "/tests/data/osm/kyoto-shimogyo.osm.pbf",
+                                 "京都府/京都市/下京区", "kyoto"),
+                 "kyoto.zfs");
+            file = "kyoto.zfs";
+            break;
+        case Map::City:
+            Link(benchOsmArchive(benchMakeCity(400, 12), "京都府/京都市", "city-400-12"), "city.zfs");
+            file = "city.zfs";
+            break;
+        }
+        if (m->archive.Open(("\\sd card\\" + file).c_str()) || m->cache.Init(&m->archive, 1u << 22, MAP_SECTION_COUNT))
+            fail("cannot open " + file);
+        if (which != Map::Town) {
+            const MapArchiveHeader* h = m->archive.Header();
+            m->originLon = h->originLon / 100000.0;
+            m->originLat = h->originLat / 100000.0;
+            const MapPoint middle{h->startLon - h->originLon, h->startLat - h->originLat};
+            // Kyoto: Karasuma Gojo; the city: the tile corner nearest its middle.
+            const int32_t cell = static_cast<int32_t>(MAP_TILE_CELL_UNITS);
+            m->centre = which == Map::Kyoto ? osmToMap(135.7598, 34.9955)
+                                            : MapPoint{(middle.x + cell / 2) / cell * cell, (middle.y + cell / 2) / cell * cell};
+        }
+        return *m;
+    }
+
+    void Link(const std::string& archive, const std::string& name) {
+        if (archive.empty()) fail("cannot convert the map for " + name);
+        std::error_code ec;
+        std::filesystem::create_symlink(archive, root + "/sd card/" + name, ec);
+        if (ec) fail("cannot link " + archive);
+    }
+
+    // The main map over another archive: the screen (and the renderer it
+    // made) closed, the archive opened, a new screen at the map's centre.
+    void Show(Map which) {
+        if (map && which == shown) return;
+        MapSet& m = Open(which);
+        if (map) {
+            map->Destroy();
+            while (theMainMapScreen && manager->HasPendingEvents()) {
+                UiEvent event{};
+                if (manager->GetEvent(&event) >= 0) Dispatch(event);
+            }
+            if (theMainMapScreen) fail("the main map did not close");
+        }
+        theMapBlockCache = &m.cache;
+        mapSetOrigin(m.originLon, m.originLat);
+        shown = which;
+        map = new CMainMapScreen(canvas.get(), m.centre);
         map->Show();
         // The first frame: the map asks for it as it is created.
-        positioner.MoveTo(MAP_TOWN_CENTRE, second);
+        positioner.MoveTo(m.centre, second);
         Step();
     }
+    MapPoint Centre() { return Open(shown).centre; }
 
     void Dispatch(const UiEvent& event) {
         registry->Dispatch(event);
@@ -178,32 +255,58 @@ Fixture& fixture() {
     return *f;
 }
 
-// Corners of a square round the town's centre, each too far from the one
-// before to lie in its image.
-MapPoint farPoint(int64_t i) {
-    static const MapPoint kOffsets[4] = {{-900, -700}, {900, -700}, {900, 700}, {-900, 700}};
+// Corners of a square round the map's centre, each too far from the one
+// before to lie in its image: 40 pixels of the scale apart at least (the
+// image is 25 pixels larger than the display on every side), and far
+// enough on the town to leave any image.
+MapPoint farPoint(MapPoint centre, int64_t i, uint32_t scale) {
+    static const MapPoint kOffsets[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    const int32_t step = scale ? static_cast<int32_t>(40.0 * scale / 1800) : 800;
     const MapPoint o = kOffsets[i % 4];
-    return {MAP_TOWN_CENTRE.x + o.x, MAP_TOWN_CENTRE.y + o.y};
+    return {centre.x + o.x * step, centre.y + o.y * step};
 }
 
-void BM_FixToPresentedFrame(benchmark::State& state) {
+void fixToFrame(benchmark::State& state, Map which, uint32_t scale, int32_t view) {
     Fixture& f = fixture();
+    f.Show(which);
+    const uint32_t scaleBefore = theMapScale;
+    if (scale) theMapScale = scale;
+    f.map->SetViewMode(view);
+    const MapPoint centre = f.Centre();
     const int32_t before = f.map->RenderRequests();
     const uint64_t presents = hostWindowPresentCount(f.window);
     int64_t i = 0;
     for (auto _ : state) {
-        f.positioner.MoveTo(farPoint(i++), ++f.second);
+        f.positioner.MoveTo(farPoint(centre, i++, scale), ++f.second);
         f.Step();
     }
     state.counters["renders"] =
         benchmark::Counter(static_cast<double>(f.map->RenderRequests() - before) / state.iterations());
     state.counters["presents"] =
         benchmark::Counter(static_cast<double>(hostWindowPresentCount(f.window) - presents) / state.iterations());
+    f.map->SetViewMode(MAP_VIEW_PLAN);
+    theMapScale = scaleBefore;
 }
+
+void BM_FixToPresentedFrame(benchmark::State& state) { fixToFrame(state, Map::Town, 0, MAP_VIEW_PLAN); }
 BENCHMARK(BM_FixToPresentedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KyotoFixToPresentedFrame(benchmark::State& state) {
+    fixToFrame(state, Map::Kyoto, static_cast<uint32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+}
+void BM_CityFixToPresentedFrame(benchmark::State& state) {
+    fixToFrame(state, Map::City, static_cast<uint32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+}
+void detailedScales(benchmark::internal::Benchmark* b) {
+    for (int view : {MAP_VIEW_PLAN, MAP_VIEW_BIRDS_EYE})
+        for (int scale : {1000, 2500, 5000, 10000, 20000}) b->Args({scale, view});
+}
+BENCHMARK(BM_KyotoFixToPresentedFrame)->Apply(detailedScales)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CityFixToPresentedFrame)->Apply(detailedScales)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MoveWithoutRender(benchmark::State& state) {
     Fixture& f = fixture();
+    f.Show(Map::Town);
     const MapPoint base = f.nav.current;
     const int32_t before = f.map->RenderRequests();
     int64_t i = 0;

@@ -1073,6 +1073,37 @@ std::vector<MapPoint> mapJoinHoles(const std::vector<MapPoint>& ring, const std:
     return out;
 }
 
+std::vector<MapPoint> mapSimplifyLine(const std::vector<MapPoint>& in, double tolerance) {
+    if (in.size() < 3) return in;
+    std::vector<bool> keep(in.size(), false);
+    keep.front() = keep.back() = true;
+    std::vector<std::pair<size_t, size_t>> spans = {{0, in.size() - 1}};
+    while (!spans.empty()) {
+        const auto [a, b] = spans.back();
+        spans.pop_back();
+        const double dx = in[b].x - in[a].x, dy = in[b].y - in[a].y, length = std::hypot(dx, dy);
+        double worst = -1;
+        size_t at = a;
+        for (size_t i = a + 1; i < b; ++i) {
+            const double px = in[i].x - in[a].x, py = in[i].y - in[a].y;
+            const double d = length > 0 ? std::fabs(px * dy - py * dx) / length : std::hypot(px, py);
+            if (d > worst) {
+                worst = d;
+                at = i;
+            }
+        }
+        if (worst > tolerance) {
+            keep[at] = true;
+            spans.push_back({a, at});
+            spans.push_back({at, b});
+        }
+    }
+    std::vector<MapPoint> out;
+    for (size_t i = 0; i < in.size(); ++i)
+        if (keep[i]) out.push_back(in[i]);
+    return out;
+}
+
 bool mapBuildFeatureSection(const MapDescFeatures& f, std::vector<uint8_t>* section, std::string* error) {
     if (f.version != MAP_VERSION_1500 && f.version != MAP_VERSION_1600 && f.version != MAP_VERSION_1700)
         return fail(error, "feature version must be 0x1500, 0x1600 or 0x1700");
@@ -1173,8 +1204,14 @@ bool mapBuildFeatureSection(const MapDescFeatures& f, std::vector<uint8_t>* sect
                 const double x0 = std::max<double>(c.min.x, cx * size), y0 = std::max<double>(c.min.y, cy * size);
                 const double x1 = std::min<double>(c.max.x, (cx + 1) * size), y1 = std::min<double>(c.max.y, (cy + 1) * size);
                 if (x1 <= x0 || y1 <= y0) continue;
-                const MapTilePoint a = toTile(x0, y0, cell, c.level), b = toTile(x1, y1, cell, c.level);
-                cells[{c.level, cell.y, cell.x}].coverage.push_back(MapTileRect{a.x, a.y, b.x, b.y});
+                // A rectangle that reaches the cell's far border ends at 4000
+                // (the next cell's 0), where the drawer's view of the tile ends.
+                auto unit = [&](double v, int16_t origin) {
+                    const double u = std::llround((v - origin * size) / static_cast<double>(stepAt(c.level)));
+                    return static_cast<uint16_t>(std::clamp(u, 0.0, static_cast<double>(MAP_TILE_CELL_UNITS)));
+                };
+                cells[{c.level, cell.y, cell.x}].coverage.push_back(
+                    MapTileRect{unit(x0, cell.x), unit(y0, cell.y), unit(x1, cell.x), unit(y1, cell.y)});
             }
     }
     std::vector<MapTiledSectionTile> tiles;

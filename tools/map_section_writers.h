@@ -97,6 +97,10 @@ struct MapDescShape {
 std::vector<MapPoint> mapJoinHoles(const std::vector<MapPoint>& ring, const std::vector<std::vector<MapPoint>>& holes,
                                    std::vector<bool>* hidden = nullptr);
 
+// The points of a polyline that keep it within tolerance units of the
+// original (Douglas-Peucker); the ends always stay.
+std::vector<MapPoint> mapSimplifyLine(const std::vector<MapPoint>& points, double tolerance);
+
 struct MapDescPoint {
     uint8_t level = 0;
     uint8_t kind = 0;

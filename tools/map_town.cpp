@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "tools/map_road_surfaces.h"
+
 namespace {
 
 // The town's own coordinates shrink by 2/5 into map units (a street block
@@ -16,42 +18,6 @@ std::vector<MapPoint> box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 }
 std::vector<MapPoint> wideBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return {wide(x0, y0), wide(x1, y0), wide(x1, y1), wide(x0, y1)};
-}
-
-// The surface the detailed section draws under a road of each class below
-// the network's scale: shape class and half width in map units.
-void surfaceOf(uint8_t roadClass, uint8_t* shapeClass, int32_t* half) {
-    static const uint8_t classes[11] = {55, 15, 15, 25, 35, 35, 45, 45, 55, 55, 55};
-    static const int32_t halves[11] = {5, 12, 12, 10, 9, 9, 7, 7, 6, 5, 5};
-    *shapeClass = classes[roadClass % 11];
-    *half = halves[roadClass % 11];
-}
-
-// A quadrilateral round each segment of every link, and a square on every
-// junction to close the corners.
-void addRoadSurfaces(MapDescription& d) {
-    for (const MapDescLink& l : d.links) {
-        std::vector<MapPoint> points{d.junctions[l.from].at};
-        points.insert(points.end(), l.shape.begin(), l.shape.end());
-        points.push_back(d.junctions[l.to].at);
-        uint8_t cls;
-        int32_t half;
-        surfaceOf(l.cls, &cls, &half);
-        for (size_t i = 0; i + 1 < points.size(); ++i) {
-            const MapPoint a = points[i], b = points[i + 1];
-            const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-            if (len == 0) continue;
-            const int32_t nx = static_cast<int32_t>(std::lround(-dy / len * half));
-            const int32_t ny = static_cast<int32_t>(std::lround(dx / len * half));
-            MapDescShape s;
-            s.cls = cls;
-            s.polygon = true;
-            s.points = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
-            d.detailed.shapes.push_back(s);
-            s.points = {{b.x - half, b.y - half}, {b.x + half, b.y - half}, {b.x + half, b.y + half}, {b.x - half, b.y + half}};
-            d.detailed.shapes.push_back(s);
-        }
-    }
 }
 
 struct Roads {
@@ -218,7 +184,7 @@ MapDescription mapDescribeTown() {
     d.originLat = 3490000;
     addRoads(d);
     addFeatures(d.detailed);
-    addRoadSurfaces(d);
+    mapAddRoadSurfaces(&d);
     addCoarse(d);
     return d;
 }

@@ -97,6 +97,9 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(stats.links), static_cast<unsigned long long>(stats.junctions),
                 static_cast<unsigned long long>(stats.features), static_cast<unsigned long long>(stats.streets),
                 static_cast<unsigned long long>(stats.pois));
+    if (stats.mergedPois > 0)
+        std::printf("joined %llu points of interest with one of their name and genre nearby\n",
+                    static_cast<unsigned long long>(stats.mergedPois));
     if (stats.droppedLinks > 0 || stats.droppedFeatures > 0 || stats.droppedLines > 0)
         std::printf("left out where a tile or junction had no room: %llu road links, %llu buildings, "
                     "%llu coarse road lines\n",

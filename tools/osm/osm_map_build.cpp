@@ -17,9 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <unordered_map>
 
 #include "common/platform/geo.h"
+#include "tools/map_road_surfaces.h"
 #include "tools/osm/osm_prefectures.h"
 #include "tools/osm/osm_readings.h"
 #include "tools/osm/osm_road_roles.h"
@@ -82,11 +84,15 @@ const RoadClass* roadClassOf(const char* highway) {
 
 // Shape classes of the feature sections (see docs/map_from_osm.md).
 constexpr uint8_t kShapeGreen = 1;
-constexpr uint8_t kShapeBuilding = 5;
+constexpr uint8_t kShapeBuilding = 90;  // the buildings of the style, left out from 1:10000
 constexpr uint8_t kShapeRailwayLand = 8;
 constexpr uint8_t kShapeWater = 12;
 constexpr uint8_t kLineRiver = 1;
 constexpr uint8_t kLineRailway = 15;
+// The detailed section's overview levels (1:50000 to 1:500000) and the
+// side (map units) of the smallest polygon worth showing at level 1.
+constexpr uint8_t kOverviewLevels = 2;
+constexpr double kOverviewSide = 80;
 
 // The polygon class of an area's tags, or -1.
 int polygonClass(const osmium::TagList& tags) {
@@ -273,6 +279,13 @@ struct RawPoi {
     std::u16string phone;
 };
 
+// A named place node (place=*): its importance, 0 for a city.
+struct RawPlace {
+    int rank;
+    std::string name;
+    MapPoint at;
+};
+
 struct RawAdmin {
     int level;  // admin_level
     std::string name, reading;
@@ -296,8 +309,12 @@ public:
 
     void node(const osmium::Node& n) {
         ++m_stats->nodes;
-        if (n.tags().empty() || !n.location().valid()) return;
-        AddPoi(n.tags(), osmToMap(n.location().lon(), n.location().lat()));
+        if (!n.location().valid()) return;
+        nodeBox.extend(n.location());
+        if (n.tags().empty()) return;
+        const MapPoint at = osmToMap(n.location().lon(), n.location().lat());
+        AddPoi(n.tags(), at);
+        AddPlace(n.tags(), at);
     }
 
     void way(const osmium::Way& w) {
@@ -371,9 +388,28 @@ public:
     std::vector<RawLine> lines;
     std::vector<RawPolygon> polygons;
     std::vector<RawPoi> pois;
+    std::vector<RawPlace> places;
     std::vector<RawAdmin> admins;
+    // What the extract covers: the bounding box its header gives and that
+    // of its nodes.
+    osmium::Box headerBox, nodeBox;
 
 private:
+    void AddPlace(const osmium::TagList& tags, MapPoint at) {
+        const char* place = tags.get_value_by_key("place");
+        const std::string name = tag(tags, "name");
+        if (!place || name.empty()) return;
+        static const char* const kRanks[] = {"city", "town", "suburb|village|borough", "quarter",
+                                             "neighbourhood|hamlet|city_block|locality"};
+        for (int rank = 0; rank < 5; ++rank) {
+            const std::string values = std::string("|") + kRanks[rank] + "|";
+            if (values.find(std::string("|") + place + "|") != std::string::npos) {
+                places.push_back({rank, name, at});
+                return;
+            }
+        }
+    }
+
     void AddPoi(const osmium::TagList& tags, MapPoint at) {
         const std::string name = tag(tags, "name");
         if (name.empty()) return;
@@ -436,6 +472,7 @@ void readExtract(const OsmConvertOptions& options, CCollector* collector, OsmSta
             osmium::apply(buffer, areas, *collector, progress);
         }
         *edition = reader.header().get("osmosis_replication_timestamp", reader.header().get("timestamp"));
+        collector->headerBox = reader.header().joined_boxes();
         reader.close();
     }
     areas.prepare_for_lookup();
@@ -458,38 +495,6 @@ std::vector<MapPoint> withoutRepeats(const std::vector<MapPoint>& in) {
     std::vector<MapPoint> out;
     for (const MapPoint& p : in)
         if (out.empty() || out.back().x != p.x || out.back().y != p.y) out.push_back(p);
-    return out;
-}
-
-// Douglas-Peucker: the points that keep the line within tolerance units.
-std::vector<MapPoint> simplified(const std::vector<MapPoint>& in, double tolerance) {
-    if (in.size() < 3) return in;
-    std::vector<bool> keep(in.size(), false);
-    keep.front() = keep.back() = true;
-    std::vector<std::pair<size_t, size_t>> spans = {{0, in.size() - 1}};
-    while (!spans.empty()) {
-        const auto [a, b] = spans.back();
-        spans.pop_back();
-        const double dx = in[b].x - in[a].x, dy = in[b].y - in[a].y, length = std::hypot(dx, dy);
-        double worst = -1;
-        size_t at = a;
-        for (size_t i = a + 1; i < b; ++i) {
-            const double px = in[i].x - in[a].x, py = in[i].y - in[a].y;
-            const double d = length > 0 ? std::fabs(px * dy - py * dx) / length : std::hypot(px, py);
-            if (d > worst) {
-                worst = d;
-                at = i;
-            }
-        }
-        if (worst > tolerance) {
-            keep[at] = true;
-            spans.push_back({a, at});
-            spans.push_back({at, b});
-        }
-    }
-    std::vector<MapPoint> out;
-    for (size_t i = 0; i < in.size(); ++i)
-        if (keep[i]) out.push_back(in[i]);
     return out;
 }
 
@@ -518,11 +523,15 @@ public:
         FitRoadsToTiles();
         osmCloseOneWayEntries(&map);
         Features();
+        // After the other shapes, so roads lie over parks, water and rails.
+        mapAddRoadSurfaces(&map);
         FitFeaturesToTiles();
         FitLinesToTiles();
+        Coverage();
         if (!Places(error)) return false;
         Streets();
         Pois();
+        Labels();
         mapAddSearchTiles(m_out->search, &map);
         m_stats->junctions = map.junctions.size();
         m_stats->links = map.links.size();
@@ -615,16 +624,8 @@ private:
                 for (int level = 1; level <= 4 - r.cls->group && pts.size() >= 2; ++level) {
                     step *= 5;
                     map.lines.push_back(MapDescLine{static_cast<uint8_t>(level), static_cast<uint8_t>(r.cls->group),
-                                                    static_cast<uint8_t>(r.cls->cls << 4), simplified(pts, step)});
+                                                    static_cast<uint8_t>(r.cls->cls << 4), mapSimplifyLine(pts, step)});
                 }
-            }
-            if (!r.name.empty()) {
-                MapDescName n;
-                n.level = 0;
-                n.kind = 1;  // text only
-                n.at = r.points[r.points.size() / 2];
-                n.text = cut(osmUtf16(r.name), 255);
-                map.detailed.names.push_back(std::move(n));
             }
         }
     }
@@ -794,6 +795,11 @@ private:
         lines = std::move(kept);
     }
 
+    // Land areas, water, green, buildings and lines at level 0 of the
+    // detailed section; the same without buildings in the coarse section
+    // (level 0 frames beyond the data's coverage); water, green and lines
+    // simplified at levels 1 and 2 of the detailed section for the
+    // overview scales, where only the larger polygons stay.
     void Features() {
         // The raw outlines are let go as they are described: on a large
         // extract they are most of what the reading kept.
@@ -803,19 +809,31 @@ private:
             std::vector<MapPoint>().swap(p.ring);
             if (ring.size() < 3) continue;
             ++m_stats->features;
-            if (p.land >= 0) map.detailed.areas.push_back(MapDescArea{0, static_cast<uint8_t>(p.land), ring, {}});
+            if (p.land >= 0) {
+                map.detailed.areas.push_back(MapDescArea{0, static_cast<uint8_t>(p.land), ring, {}});
+                map.coarse.areas.push_back(MapDescArea{0, static_cast<uint8_t>(p.land), ring, {}});
+                for (uint8_t level = 1; level <= kOverviewLevels; ++level)
+                    if (std::vector<MapPoint> r = OverviewRing(ring, level); !r.empty())
+                        map.detailed.areas.push_back(MapDescArea{level, static_cast<uint8_t>(p.land), std::move(r), {}});
+            }
             if (p.cls < 0) continue;
             MapDescShape s;
             s.level = 0;
             s.cls = static_cast<uint8_t>(p.cls);
             s.polygon = true;
-            s.points = std::move(ring);
             // Water and green stay on the overview; buildings do not.
             if (p.cls == kShapeWater || p.cls == kShapeGreen) {
+                for (uint8_t level = 1; level <= kOverviewLevels; ++level) {
+                    MapDescShape o = s;
+                    o.level = level;
+                    o.points = OverviewRing(ring, level);
+                    if (!o.points.empty()) map.detailed.shapes.push_back(std::move(o));
+                }
                 MapDescShape coarse = s;
-                coarse.level = 1;
+                coarse.points = ring;
                 map.coarse.shapes.push_back(std::move(coarse));
             }
+            s.points = std::move(ring);
             map.detailed.shapes.push_back(std::move(s));
         }
         std::vector<RawPolygon>().swap(m_raw.polygons);
@@ -824,14 +842,59 @@ private:
             if (pts.size() < 2) continue;
             ++m_stats->features;
             MapDescShape s;
-            s.level = 1;
             s.cls = l.cls;
+            double step = 1;
+            for (uint8_t level = 1; level <= kOverviewLevels; ++level) {
+                step *= 5;
+                s.level = level;
+                s.points = mapSimplifyLine(pts, step);
+                map.detailed.shapes.push_back(s);
+            }
+            s.level = 0;
             s.points = pts;
             map.coarse.shapes.push_back(s);
-            s.level = 0;
             s.points = std::move(pts);
             map.detailed.shapes.push_back(std::move(s));
         }
+    }
+
+    // A polygon as the overview level shows it: simplified to the level's
+    // step, or nothing when it would be smaller than a few pixels there.
+    static std::vector<MapPoint> OverviewRing(const std::vector<MapPoint>& ring, int level) {
+        double side = kOverviewSide;
+        for (int l = 1; l < level; ++l) side *= 5;
+        double area = 0;
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const MapPoint& a = ring[i];
+            const MapPoint& b = ring[(i + 1) % ring.size()];
+            area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+        }
+        if (std::fabs(area) / 2 < side * side) return {};
+        std::vector<MapPoint> out = mapSimplifyLine(ring, side / 16);
+        return out.size() >= 3 ? out : std::vector<MapPoint>{};
+    }
+
+    // The detailed section covers what the extract covers, so a frame
+    // inside it draws the detailed section's roads and names whatever the
+    // data in its tiles, and a frame that reaches beyond it the coarse one.
+    void Coverage() {
+        // Extracts cut by a box keep the whole of every way that reaches
+        // into it, so their nodes reach beyond the box their header names:
+        // the data covers both.
+        osmium::Box box = m_raw.nodeBox;
+        if (m_raw.headerBox.valid()) box.extend(m_raw.headerBox);
+        MapPoint lo = m_min, hi = m_max;
+        if (box.valid()) {
+            const MapPoint a = osmToMap(box.bottom_left().lon(), box.bottom_left().lat());
+            const MapPoint b = osmToMap(box.top_right().lon(), box.top_right().lat());
+            lo = {std::min(a.x, b.x), std::min(a.y, b.y)};
+            hi = {std::max(a.x, b.x), std::max(a.y, b.y)};
+        }
+        lo = {std::max(lo.x, 0), std::max(lo.y, 0)};
+        hi = {std::max(hi.x, lo.x), std::max(hi.y, lo.y)};
+        m_out->map.detailed.coverage.push_back(MapDescCoverage{0, lo, hi});
+        m_out->coverageMin = lo;
+        m_out->coverageMax = hi;
     }
 
     // The place tree: every prefecture at the top; below the extract's
@@ -882,10 +945,14 @@ private:
         for (const RawAdmin& a : m_raw.admins)
             if (a.level == 4 && a.name == theOsmPrefectures[prefecture].name) prefectureRings = a.rings;
         AddAdmin(theOsmPrefectures[prefecture].name, -1, prefectureRings);
+        AddPlaceLabel(theOsmPrefectures[prefecture].name, CentreOf(prefectureRings), 3, 4);
         if (cities.empty() && wards.empty()) {
             if (path.empty()) path = {theOsmPrefectures[prefecture].name, theOsmPrefectures[prefecture].seat};
             int parent = prefecture;
             for (size_t k = 1; k < path.size(); ++k) {
+                // A municipality over the overview, a ward (the lowest) down to the streets.
+                const bool lowest = k + 1 == path.size();
+                AddPlaceLabel(path[k], Centre(), lowest ? 0 : 1, k == 1 ? 3 : 2);
                 const bool seat = path[k] == theOsmPrefectures[prefecture].seat;
                 s.places.push_back({cut(osmUtf16(path[k]), 255),
                                     seat ? osmFoldReading(osmUtf16(theOsmPrefectures[prefecture].seatReading))
@@ -901,6 +968,10 @@ private:
             for (const RawAdmin* c : cities) {
                 s.places.push_back({cut(osmUtf16(c->name), 255), m_readings.Read(c->name, c->reading), prefecture,
                                     CentreOf(c->rings)});
+                const bool hasWard = std::any_of(wards.begin(), wards.end(), [&](const RawAdmin* w) {
+                    return Inside(c->rings, CentreOf(w->rings));
+                });
+                AddPlaceLabel(c->name, CentreOf(c->rings), hasWard ? 1 : 0, 3);
                 cityPlace.push_back(static_cast<int>(s.places.size()) - 1);
                 AddAdmin(c->name, 0, c->rings);
                 m_cityAdmin.push_back(static_cast<int>(m_out->map.adminAreas.size()) - 1);
@@ -914,6 +985,7 @@ private:
                     }
                 s.places.push_back({cut(osmUtf16(w->name), 255), m_readings.Read(w->name, w->reading), parent,
                                     CentreOf(w->rings)});
+                AddPlaceLabel(w->name, CentreOf(w->rings), 0, 2);
                 AddAdmin(w->name, admin, w->rings);
                 m_lowest.push_back({static_cast<int>(s.places.size()) - 1, w->rings});
             }
@@ -1004,10 +1076,53 @@ private:
         }
     }
 
+    // Points of one name and genre a few tens of metres apart (a stop on
+    // each side of a street, a shop drawn as a node and as an outline) are
+    // one point: one row in the search lists, one symbol on the map, in
+    // their middle, with what any of them tells (phone, address, English).
+    std::vector<RawPoi> MergedPois() const {
+        constexpr double kMergeMetres = 50;
+        std::vector<RawPoi> out;
+        std::vector<int> count;
+        std::map<std::pair<int, std::string>, std::vector<size_t>> byKey;
+        for (const RawPoi& p : m_raw.pois) {
+            std::vector<size_t>& same = byKey[{p.genre, p.name}];
+            size_t into = out.size();
+            for (size_t k : same)
+                if (metresBetween(m_raw.pois[k], p) < kMergeMetres) into = k;
+            if (into == out.size()) {
+                same.push_back(out.size());
+                out.push_back(p);
+                count.push_back(1);
+                continue;
+            }
+            RawPoi& m = out[into];
+            // The middle of the group, from its first point's position on.
+            const int n = ++count[into];
+            m.at = MapPoint{static_cast<int32_t>(m.at.x + std::lround(double(p.at.x - m.at.x) / n)),
+                            static_cast<int32_t>(m.at.y + std::lround(double(p.at.y - m.at.y) / n))};
+            if (m.phone.empty()) m.phone = p.phone;
+            if (m.address.empty()) m.address = p.address;
+            if (m.nameEn.empty()) m.nameEn = p.nameEn;
+            if (m.reading.empty()) m.reading = p.reading;
+        }
+        return out;
+    }
+
+    // Metres between two points, near enough for a few hundred.
+    static double metresBetween(const RawPoi& a, const RawPoi& b) {
+        double lon = 0, lat = 0;
+        osmFromMap(a.at, &lon, &lat);
+        const double unit = 1.1132;  // metres per 1e-5 degree of latitude
+        return std::hypot((b.at.x - a.at.x) * unit * std::cos(lat * std::numbers::pi / 180), (b.at.y - a.at.y) * unit);
+    }
+
     void Pois() {
         MapSearchDescription& s = m_out->search;
         for (const GenreDef& g : kGenres) s.genres.push_back({g.code, osmUtf16(g.name), g.parent, 1});
-        for (const RawPoi& p : m_raw.pois) {
+        m_pois = MergedPois();
+        m_stats->mergedPois = m_raw.pois.size() - m_pois.size();
+        for (const RawPoi& p : m_pois) {
             MapSearchPoi poi;
             poi.place = PlaceOf(p.at);
             poi.genre = p.genre;
@@ -1022,15 +1137,119 @@ private:
                 poi.names.push_back({cut(osmUtf16(p.nameEn), 254), cut(osmFoldReading(osmUtf16(p.nameEn)), 254), u"", 2});
             }
             s.pois.push_back(std::move(poi));
-            // On the map: the genre's symbol with the name below it.
-            MapDescName n;
-            n.level = 0;
-            n.kind = 3;
-            n.symbolClass = kGenres[p.genre].code;
-            n.at = p.at;
-            n.text = cut(osmUtf16(p.name), 255);
-            m_out->map.detailed.names.push_back(std::move(n));
         }
+    }
+
+    // ---- Names on the map ----
+
+    // A name record for the tile levels finest to coarsest; rank orders
+    // them inside a tile, the most important first, since the drawer
+    // places names in record order until they collide.
+    struct Label {
+        int rank;
+        uint8_t finest, coarsest;
+        uint8_t kind;
+        uint16_t symbol;
+        MapPoint at;
+        std::u16string text;
+    };
+
+    void AddPlaceLabel(const std::string& name, MapPoint at, int finest, int coarsest) {
+        m_placeLabels.push_back(Label{finest == 0 ? 2 : 0, static_cast<uint8_t>(finest), static_cast<uint8_t>(coarsest),
+                                      1, 0, at, cut(osmUtf16(name), 255)});
+    }
+
+    // Names for every level the drawer labels: place names (coarser the
+    // more important), street names along their streets (major streets
+    // also on the overview, once per stretch of a level's size), points of
+    // interest with their genre's symbol (stations also on the overview).
+    // Each goes to the detailed section at its levels and, at level 0, to
+    // the coarse one as well, which frames beyond the coverage draw.
+    void Labels() {
+        std::vector<Label> labels;
+        // Place nodes of the extract; a made-up place of the same name gives way.
+        static const uint8_t kPlaceCoarsest[] = {3, 2, 1, 0, 0};
+        for (const RawPlace& p : m_raw.places)
+            labels.push_back(Label{p.rank, 0, kPlaceCoarsest[p.rank], 1, 0, p.at, cut(osmUtf16(p.name), 255)});
+        for (const Label& l : m_placeLabels)
+            if (std::none_of(m_raw.places.begin(), m_raw.places.end(),
+                             [&](const RawPlace& p) { return cut(osmUtf16(p.name), 255) == l.text; }))
+                labels.push_back(l);
+        StreetLabels(&labels);
+        for (const RawPoi& p : m_pois) {
+            const bool station = p.genre == kStation;
+            labels.push_back(Label{station ? 13 : 20, 0, static_cast<uint8_t>(station ? 1 : 0), 3,
+                                   kGenres[p.genre].code, p.at, cut(osmUtf16(p.name), 255)});
+        }
+        std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.rank < b.rank; });
+        MapDescription& map = m_out->map;
+        for (const Label& l : labels) {
+            for (uint8_t level = l.finest; level <= l.coarsest; ++level)
+                map.detailed.names.push_back(MapDescName{level, l.kind, l.symbol, l.at, l.text});
+            if (l.finest == 0) map.coarse.names.push_back(MapDescName{0, l.kind, 0, l.at, l.text});
+            if (l.finest == 0 && l.kind == 3) map.coarse.names.back().symbolClass = l.symbol;
+        }
+    }
+
+    void StreetLabels(std::vector<Label>* labels) const {
+        // A street's name about every kSpacing units along it at level 0;
+        // on the overview levels once per kOverviewSpacing x 5^(level - 1).
+        constexpr double kSpacing = 300, kOverviewSpacing = 800;
+        static const int kRank[] = {10, 11, 12, 12};
+        static const uint8_t kCoarsest[] = {2, 1, 1, 1};
+        std::map<std::string, std::vector<MapPoint>> placed[MAP_TILE_LEVELS];
+        auto far = [&](int level, const std::string& name, MapPoint p, double gap) {
+            for (const MapPoint& q : placed[level][name])
+                if (std::hypot(double(q.x - p.x), double(q.y - p.y)) < gap) return false;
+            placed[level][name].push_back(p);
+            return true;
+        };
+        std::vector<const RawRoad*> named;
+        for (const RawRoad& r : m_raw.roads)
+            if (!r.name.empty()) named.push_back(&r);
+        // Longest first, so a name sits on the main stretch of its street.
+        std::vector<double> length(named.size(), 0.0);
+        for (size_t i = 0; i < named.size(); ++i)
+            for (size_t k = 1; k < named[i]->points.size(); ++k)
+                length[i] += std::hypot(double(named[i]->points[k].x - named[i]->points[k - 1].x),
+                                        double(named[i]->points[k].y - named[i]->points[k - 1].y));
+        std::vector<size_t> order(named.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return length[a] > length[b]; });
+        for (size_t i : order) {
+            const RawRoad& r = *named[i];
+            const int group = r.cls->group;
+            const int rank = group >= 0 ? kRank[group] : 14;
+            const int coarsest = group >= 0 ? kCoarsest[group] : 0;
+            const int count = std::max(1, static_cast<int>(std::lround(length[i] / kSpacing)));
+            for (int k = 0; k < count; ++k) {
+                const MapPoint at = PointAlong(r.points, length[i] * (k + 0.5) / count);
+                if (far(0, r.name, at, kSpacing * 3 / 4))
+                    labels->push_back(Label{rank, 0, 0, 1, 0, at, cut(osmUtf16(r.name), 255)});
+            }
+            double gap = kOverviewSpacing;
+            for (int level = 1; level <= coarsest; ++level, gap *= 5) {
+                const MapPoint at = PointAlong(r.points, length[i] / 2);
+                if (far(level, r.name, at, gap))
+                    labels->push_back(Label{rank, static_cast<uint8_t>(level), static_cast<uint8_t>(level), 1, 0, at,
+                                            cut(osmUtf16(r.name), 255)});
+            }
+        }
+    }
+
+    // The point `distance` units along a polyline from its start.
+    static MapPoint PointAlong(const std::vector<MapPoint>& points, double distance) {
+        for (size_t k = 1; k < points.size(); ++k) {
+            const double dx = points[k].x - points[k - 1].x, dy = points[k].y - points[k - 1].y;
+            const double step = std::hypot(dx, dy);
+            if (distance <= step && step > 0) {
+                const double t = distance / step;
+                return MapPoint{static_cast<int32_t>(std::lround(points[k - 1].x + dx * t)),
+                                static_cast<int32_t>(std::lround(points[k - 1].y + dy * t))};
+            }
+            distance -= step;
+        }
+        return points.back();
     }
 
     struct Lowest {
@@ -1044,6 +1263,8 @@ private:
     OsmMap* m_out;
     OsmStats* m_stats;
     MapPoint m_min{}, m_max{};
+    std::vector<RawPoi> m_pois;  // merged
+    std::vector<Label> m_placeLabels;
     std::vector<Lowest> m_lowest;
     std::vector<int> m_cityAdmin;
 };

@@ -1,11 +1,12 @@
 #pragma once
 // The map converter from OpenStreetMap: reads an extract (PBF or XML, plain
 // or compressed) and describes it for the map writers -- the road network
-// with classes, one-way streets, names and route numbers; coarse road
-// lines; water, green, building and railway features; the place tree with
-// street names below it; genres and points of interest with readings,
-// phone numbers and addresses -- then writes "navimap.zfs" and the ODbL
-// attribution beside it. What it takes from which tags is written down in
+// with classes, one-way streets, names and route numbers, and its road
+// surfaces; coarse road lines; water, green, building and railway features
+// and the names on the map for every scale; what the detailed section
+// covers; the place tree with street names below it; genres and points of
+// interest with readings, phone numbers and addresses -- then writes
+// "navimap.zfs" and the ODbL attribution beside it. What it takes from which tags is written down in
 // docs/map_from_osm.md.
 //
 // Positions go from WGS 84 to the Tokyo datum the cycling program runs in,
@@ -51,6 +52,8 @@ struct OsmLinkSource {
 struct OsmStats {
     uint64_t nodes = 0, ways = 0, relations = 0;
     uint64_t roads = 0, links = 0, junctions = 0, features = 0, pois = 0, streets = 0, places = 0;
+    // Points of interest joined with another of their name and genre nearby.
+    uint64_t mergedPois = 0;
     // Left out where the format has no room: links at a junction of 14
     // links or in a base tile beyond its budget (paths first), buildings in
     // a feature tile of too many records, coarse road lines of the less
@@ -68,6 +71,9 @@ struct OsmMap {
     std::string edition;
     // Absolute map units (1e-5 degree, Tokyo datum) of the data's extent.
     int32_t minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
+    // What the detailed section covers (the extract's bounding box), in map
+    // units from the country origin.
+    MapPoint coverageMin{}, coverageMax{};
 };
 
 // Reads the extract and describes it; false with a reason (a file that

@@ -350,11 +350,14 @@ CFeatureTileReader::CFeatureTileReader()
       m_coverageAt(0),
       m_lists{},
       m_cursors{},
+      m_checked{},
+      m_nextChecked(0),
       m_maxPoints(0),
       m_text{} {}
 
 int CFeatureTileReader::Open(CMapBlockCache* cache, int which) {
     m_loaded = false;
+    for (CheckedTile& t : m_checked) t.valid = false;
     int r = CTileFile::Open(cache, which == 0 ? MAP_SECTION_FEATURES : MAP_SECTION_FEATURES_COARSE);
     if (r) return r;
     if (!acceptedVersion(m_header.contentVersion, true)) return Refuse(MAP_ERR_FORMAT);
@@ -410,14 +413,28 @@ int CFeatureTileReader::LoadTile(MapCell cell, uint16_t level) {
         m_lists[i] = List{count, static_cast<uint32_t>(start), static_cast<uint32_t>(areaStart)};
     }
     m_loaded = true;
-    if (!CheckRecords()) {
-        m_loaded = false;
-        return MAP_ERR_FORMAT;
+    if (!Checked(cell, level)) {
+        if (!CheckRecords()) {
+            m_loaded = false;
+            return MAP_ERR_FORMAT;
+        }
+        NoteChecked(cell, level);
     }
     for (int i = 0; i < 4; ++i) Rewind(i);
     m_level = level;
     m_cell = cell;
     return 0;
+}
+
+bool CFeatureTileReader::Checked(MapCell cell, uint16_t level) const {
+    for (const CheckedTile& t : m_checked)
+        if (t.valid && t.level == level && t.cell == cell) return true;
+    return false;
+}
+
+void CFeatureTileReader::NoteChecked(MapCell cell, uint16_t level) {
+    m_checked[m_nextChecked] = CheckedTile{cell, level, true};
+    m_nextChecked = (m_nextChecked + 1) % kCheckedTiles;
 }
 
 bool CFeatureTileReader::CheckRecords() {

@@ -385,6 +385,9 @@ private:
     bool ParsePoint(Cursor* c, FeaturePointRecord* record);
     bool ParseName(Cursor* c, FeatureNameRecord* record, bool copy);
     bool CheckRecords();
+    // Whether the tile of this cell and level passed CheckRecords before.
+    bool Checked(MapCell cell, uint16_t level) const;
+    void NoteChecked(MapCell cell, uint16_t level);
 
     bool m_loaded;
     uint16_t m_level;
@@ -395,6 +398,18 @@ private:
     uint32_t m_coverageAt;
     List m_lists[4];
     Cursor m_cursors[4];
+    // The last tiles whose records were all checked: the drawer's passes go
+    // round the same few tiles several times a frame, and an open archive
+    // does not change under its reader. Each record's bounds are checked
+    // again as it is read, so this only spares the walk over the whole tile.
+    static constexpr int kCheckedTiles = 16;
+    struct CheckedTile {
+        MapCell cell;
+        uint16_t level;
+        bool valid;
+    };
+    CheckedTile m_checked[kCheckedTiles];
+    int m_nextChecked;
     uint32_t m_maxPoints;
     CMapBuffer<MapTilePoint> m_pointBuffer;
     char16_t m_text[MAP_NAME_MAX_LENGTH + 1];

@@ -31,6 +31,32 @@ constexpr uint8_t kDrawAsClass2 = 0x04;  // link byte bit
 constexpr uint8_t kLineNoCasing = 0x02;  // section 11 flags
 constexpr uint8_t kLineAsClass2 = 0x01;
 
+// The part of the view that falls into a tile, in in-tile units, widened by
+// a margin for the outlines, lines and road widths drawn round a shape: a
+// record whose points all lie beyond it on one side cannot reach the image.
+struct InTileBox {
+    int32_t x0, y0, x1, y1;
+    bool Misses(int32_t count, const MapTilePoint* points) const {
+        if (count <= 0) return true;
+        int32_t lx = points[0].x, hx = lx, ly = points[0].y, hy = ly;
+        for (int32_t i = 1; i < count; ++i) {
+            lx = std::min<int32_t>(lx, points[i].x);
+            hx = std::max<int32_t>(hx, points[i].x);
+            ly = std::min<int32_t>(ly, points[i].y);
+            hy = std::max<int32_t>(hy, points[i].y);
+        }
+        return hx < x0 || lx > x1 || hy < y0 || ly > y1;
+    }
+};
+
+// A sixteenth of the view's part, and at least 8 units: wider than any
+// outline, line or road at every scale of the level.
+InTileBox viewBox(const TileRange& tiles, int32_t index) {
+    const MapTilePoint lo = tiles.Min(index), hi = tiles.Max(index);
+    const int32_t margin = std::max<int32_t>(8, std::max(hi.x - lo.x, hi.y - lo.y) / 16);
+    return InTileBox{lo.x - margin, lo.y - margin, hi.x + margin, hi.y + margin};
+}
+
 int32_t widthAt(int32_t /*x*/, int32_t y, int32_t width, void* context) {
     return mapPerspectiveWidth(*static_cast<const CMapTransform*>(context), y, width);
 }
@@ -161,6 +187,9 @@ void CMapDrawer::DrawPerspectiveSegment(UiPoint a, UiPoint b, int32_t minimum, i
 
 // ---- Feature pass -------------------------------------------------------------------------
 
+// Dense tiles hold tens of thousands of records of which a detailed view
+// shows a few hundred: those wholly outside the view's part of the tile
+// are passed over before any of their points is mapped.
 int32_t CMapDrawer::DrawFeatures() {
     if (!m_features) return 0;
     m_transform.SetLevel(m_level);
@@ -170,9 +199,11 @@ int32_t CMapDrawer::DrawFeatures() {
         const MapCell cell = m_tiles.CellAt(index);
         if (m_features->LoadTile(cell, m_level) != 0) continue;
         PointAt(cell);
+        const InTileBox view = viewBox(m_tiles, index);
         if (areas) {
             FeatureAreaRecord area;
             for (int restart = 1; m_features->NextAreaRecord(&area, restart); restart = 0) {
+                if (view.Misses(area.pointCount, area.points)) continue;
                 const MapFillStyle* fill = nullptr;
                 m_style->GetAreaStyle(area.flags >> 5, &fill);
                 DrawTilePolygon(area.pointCount, area.points, fill, nullptr, 0, nullptr, 0);
@@ -180,6 +211,7 @@ int32_t CMapDrawer::DrawFeatures() {
         }
         FeatureShapeRecord shape;
         for (int restart = 1; m_features->NextShapeRecord(&shape, restart); restart = 0) {
+            if (view.Misses(shape.pointCount, shape.points)) continue;
             if (shape.flags & MAP_SHAPE_POLYGON) {
                 if (!m_style->ShowsClass(shape.cls)) continue;
                 if (shape.cls >= kSurfaceClass && m_level == 0 && m_effectiveScale >= MAP_NETWORK_ROADS_SCALE)
@@ -270,6 +302,8 @@ int32_t CMapDrawer::LinkShape(uint16_t link, uint16_t startJunction, uint16_t en
     return n + 2;
 }
 
+// Links wholly outside the view's part of their tile are passed over, as
+// the feature pass passes over records.
 void CMapDrawer::SweepNetwork(bool outer, int32_t limitY) {
     for (int32_t index = 0; index < m_tiles.Count(); ++index) {
         if (!m_tiles.Touches(index)) continue;
@@ -277,6 +311,7 @@ void CMapDrawer::SweepNetwork(bool outer, int32_t limitY) {
         if (m_junctions->LoadCell(cell, MAP_ROAD_LEVELS - 1) != 0 || m_links->LoadCell(cell, MAP_ROAD_LEVELS - 1) != 0)
             continue;
         PointAt(cell);
+        const InTileBox view = viewBox(m_tiles, index);
         for (int32_t level = MAP_ROAD_LEVELS - 1; level >= 0; --level) {
             const CLinkLevelReader& part = m_links->Level(level);
             const int32_t limit = level == MAP_ROAD_LEVELS - 1 ? limitY : 0;
@@ -308,7 +343,7 @@ void CMapDrawer::SweepNetwork(bool outer, int32_t limitY) {
                         m_style->GetRoadInnerStyle(drawn, &line);
                 }
                 const int32_t n = LinkShape(number, static_cast<uint16_t>(start), static_cast<uint16_t>(end));
-                if (n < 2) continue;
+                if (n < 2 || view.Misses(n, m_tilePoints.Data())) continue;
                 m_painter->SetLineStyle(line);
                 DrawTileRoad(n, m_tilePoints.Data(), outer ? 1 : 0, limit);
             }

@@ -570,6 +570,55 @@ TEST(OsmMap, PointTagsGiveGenrePhoneAndNames) {
     EXPECT_EQ(next, m.search.pois.size());
 }
 
+// A stop of one name on each side of a street is one row in the search
+// lists and one symbol on the map, between the two; the same name farther
+// off, or of another genre, stays apart.
+TEST(OsmMap, PointsOfOneNameAndGenreCloseTogetherAreOne) {
+    struct Point {
+        double lon, lat;
+        std::string tags;
+    };
+    const std::vector<Point> points = {
+        {135.73000, 34.97000, tags({{"highway", "bus_stop"}, {"name", "四条烏丸"}})},
+        {135.73030, 34.97010, tags({{"highway", "bus_stop"}, {"name", "四条烏丸"}, {"name:en", "Shijo Karasuma"}})},
+        {135.73300, 34.97000, tags({{"highway", "bus_stop"}, {"name", "四条烏丸"}})},    // 270 m east
+        {135.73010, 34.97005, tags({{"railway", "station"}, {"name", "四条烏丸"}})},      // a station
+        {135.73020, 34.97000, tags({{"highway", "bus_stop"}, {"name", "烏丸四条"}})},    // another name
+    };
+    std::string xml = "<?xml version='1.0'?>\n<osm version='0.6'>\n";
+    xml += "<node id='1' lat='34.9699' lon='135.729'/>\n<node id='2' lat='34.9699' lon='135.735'/>\n";
+    for (size_t i = 0; i < points.size(); ++i)
+        xml += "<node id='" + std::to_string(10 + i) + "' lat='" + std::to_string(points[i].lat) + "' lon='" +
+               std::to_string(points[i].lon) + "'>" + points[i].tags + "</node>\n";
+    xml += "<way id='1'><nd ref='1'/><nd ref='2'/>" + tags({{"highway", "secondary"}, {"name", "四条通"}}) + "</way>\n";
+    xml += "</osm>\n";
+    const std::string dir = makeTempDir("osm");
+    std::ofstream(dir + "/stops.osm") << xml;
+    OsmConvertOptions o;
+    o.input = dir + "/stops.osm";
+    o.place = "京都府/京都市";
+    OsmMap m;
+    OsmStats stats;
+    std::string error;
+    ASSERT_TRUE(osmBuildMap(o, &m, &stats, &error)) << error;
+    removeTree(dir);
+
+    EXPECT_EQ(stats.mergedPois, 1u);
+    ASSERT_EQ(m.search.pois.size(), 4u);
+    const MapSearchPoi& stop = m.search.pois[0];
+    EXPECT_EQ(stop.names[0].name, u"四条烏丸");
+    ASSERT_EQ(stop.names.size(), 2u);  // the second stop's English name
+    EXPECT_EQ(stop.names[1].name, u"Shijo Karasuma");
+    const MapPoint a = osmToMap(135.73000, 34.97000), b = osmToMap(135.73030, 34.97010);
+    EXPECT_NEAR(stop.at.x, (a.x + b.x) / 2.0, 1.0);
+    EXPECT_NEAR(stop.at.y, (a.y + b.y) / 2.0, 1.0);
+    // On the map: one symbol for the two stops.
+    int stops = 0;
+    for (const MapDescName& n : m.map.detailed.names)
+        if (n.level == 0 && n.kind == 3 && n.text == u"四条烏丸") ++stops;
+    EXPECT_EQ(stops, 3);
+}
+
 TEST(OsmMap, ADenseTileKeepsItsMainRoadsAndDropsPathsBeyondItsRoom) {
     // 12500 separate footways and one primary road in one base tile: more
     // junctions than a tile numbers (two per footway), with room left for

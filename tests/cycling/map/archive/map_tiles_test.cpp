@@ -424,7 +424,7 @@ TEST(FeatureTiles, EveryRecordKindInEachVersion) {
             MapTileRect rects[4];
             ASSERT_EQ(reader.GetCoverageRects(rects), 2);
             EXPECT_EQ(rects[1].x0, 3000);
-            EXPECT_EQ(rects[1].x1, 3999);
+            EXPECT_EQ(rects[1].x1, 4000);  // the far border: the next cell's 0
             EXPECT_EQ(rects[1].y1, 500);
             EXPECT_EQ(reader.GetCoverageRects(rects, 1), 1);
 
@@ -516,6 +516,10 @@ TEST(FeatureTiles, DamagedTilesAreRefused) {
         EXPECT_EQ(reader.NextAreaRecord(&area, 1), 0);
         MapTileRect rect;
         EXPECT_EQ(reader.GetCoverageRects(&rect, 1), 0);
+        // Refused again after another tile, as a pass that goes round the
+        // tiles of a frame would load them.
+        reader.LoadTile(MapCell{1, 0}, 0);
+        EXPECT_EQ(reader.LoadTile(MapCell{0, 0}, 0), MAP_ERR_FORMAT);
     }
 }
 

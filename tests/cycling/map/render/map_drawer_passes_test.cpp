@@ -201,3 +201,41 @@ TEST_F(DrawerPasses, ARoadAcrossATileBorderJoinsWithoutAGap) {
 }
 
 }  // namespace
+
+namespace {
+
+// One tile with a polygon under the view, one just beyond its edge and one
+// far off in the same tile.
+class FarShapes : public DrawerTest {
+protected:
+    MapDescription Description() override {
+        MapDescription d;
+        d.junctions = {MapDescJunction{{40100, 40100}, {}, 1, {}}, MapDescJunction{{40200, 40100}, {}, 1, {}}};
+        MapDescLink l;
+        l.from = 0;
+        l.to = 1;
+        d.links.push_back(l);
+        auto square = [&d](int32_t x, int32_t y, int32_t side) {
+            MapDescShape s;
+            s.cls = 90;
+            s.polygon = true;
+            s.points = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+            d.detailed.shapes.push_back(s);
+        };
+        square(42000, 42000, 20);  // under the view's centre
+        square(42088, 42000, 5);   // just beyond the image's east edge (73 units east of the centre)
+        square(40500, 43500, 20);  // far off, in the same tile
+        d.detailed.coverage.push_back(MapDescCoverage{0, {40000, 40000}, {44000, 44000}});
+        return d;
+    }
+};
+
+TEST_F(FarShapes, ShapesOutsideTheViewAreNotMapped) {
+    Draw(1000, MAP_VIEW_PLAN, MapPoint{42010, 42010}, MAP_PASSES_LOWER);
+    ASSERT_EQ(drawer.DetailedCovers(), 1u);
+    // The square beyond the image's edge is still handed over (its outline
+    // could reach in), the far one is not.
+    EXPECT_EQ(painter.Count("polygon"), 2);
+}
+
+}  // namespace
