@@ -525,9 +525,11 @@ protected:
 };
 
 TEST_F(ShellRide, ReplayedRideMovesTheMapAndTheLongRightPressStopsAndExportsTheLog) {
-    Run r = run("wait 3000\nshot " + shot("early.png") + "\nwait 6000\nshot " + shot("late.png") + "\n" +
+    // The ride comes at its receiver's pace, a fix a second: twenty seconds
+    // of it, on a clock twice as fast.
+    Run r = run("wait 3000\nshot " + shot("early.png") + "\nwait 17000\nshot " + shot("late.png") + "\n" +
                     kLongRight,
-                replay());
+                replay() + " TQ_CLOCK_SPEED=2");
     ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
     EXPECT_EQ(powerOffs(), 1) << r.said;
     EXPECT_NE(pixels("early.png"), pixels("late.png")) << "the map moves under the mark";
