@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -204,6 +205,9 @@ struct Parser {
                 if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && !integer(w[2], &type, 0, 255)))
                     return fail("image takes a file and a type");
                 std::string path = w[1][0] == '/' ? w[1] : base + "/" + w[1];
+                // A picture is a file: a device or a folder would never end or never open.
+                std::error_code ec;
+                if (!std::filesystem::is_regular_file(path, ec)) return fail("no picture file " + path);
                 std::ifstream in(path, std::ios::binary);
                 if (!in) return fail("cannot read " + path);
                 h.image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
