@@ -113,6 +113,11 @@ std::string hostSettingNoticesForChild() {
     return "TQ_SAID=" + keys;
 }
 
+void hostSettingNoticesForget() {
+    std::lock_guard<std::mutex> lock(gSaidMutex);
+    saidLocked().clear();
+}
+
 void hostCheckSettings() {
     const std::string root = hostDeviceRoot();
     std::error_code ec;

@@ -43,6 +43,8 @@ bool hostSettingNotice(const std::string& key, const std::string& line);
 void hostSettingNoticeSaid(const std::string& key);
 // "TQ_SAID=<keys>": what a started program inherits.
 std::string hostSettingNoticesForChild();
+// Forgets what was said (tests that say the same notice again).
+void hostSettingNoticesForget();
 
 // Checks the settings every program reads (TQ_ROOT, TQ_PLATFORM, TQ_SCALE)
 // and says each one that cannot be honoured (once, as above).

@@ -364,10 +364,8 @@ int cycWinMain() {
         return 0;
     }
     cycDetectPlatform();
-    if (thePlatformKind == CYC_PLATFORM_UNKNOWN) {
-        hostTerminalLine("trevano_s: unknown platform (TQ_PLATFORM): the program ends");
-        hostEndProcess(0);
-    }
+    // The host has said why (the platform setting) by now.
+    if (thePlatformKind == CYC_PLATFORM_UNKNOWN) hostEndProcess(0);
     uiDisplaySize(&theScreenWidth, &theScreenHeight);
     cycSetupPlatform();
     if (!cycFindProgramFolder(theDataRoot, theLogRoot)) {
