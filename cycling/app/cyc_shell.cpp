@@ -59,9 +59,6 @@ ImageSetHandle theMainMenuImages = -1;
 
 namespace {
 
-// The record store's two records of 32768 bytes.
-constexpr int32_t kStoreRecordSize = 32768;
-constexpr int32_t kStoreRecordCount = 2;
 constexpr uint32_t kMapCacheBytes = 4194304;
 constexpr uint32_t kMapCacheSections = 23;
 constexpr uint32_t kEndLogoMs = 1000;
