@@ -151,11 +151,12 @@ std::vector<std::string> hostHeldWindowClasses() {
     const std::string folder = hostDeviceRoot() + "/.run";
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return held;
+    const std::string suffix = ".lock";
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
-        constexpr char kSuffix[] = ".lock";
-        if (name.size() <= sizeof kSuffix - 1 || name.compare(name.size() - 5, 5, kSuffix) != 0) continue;
-        const std::string windowClass = name.substr(0, name.size() - 5);
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string windowClass = name.substr(0, name.size() - suffix.size());
         if (hostWindowClassExists(windowClass.c_str())) held.push_back(windowClass);
     }
     ::closedir(dir);
@@ -163,22 +164,20 @@ std::vector<std::string> hostHeldWindowClasses() {
 }
 
 namespace {
-std::string switchOffFile() { return runFolder() + "/switch-off"; }
+// Without making the run folder: the loops of every program ask twice a
+// second, and asking must stay one failing call when there is nothing.
+std::string switchOffFile() { return hostDeviceRoot() + "/.run/switch-off"; }
 }  // namespace
 
 void hostRequestSwitchOff() {
+    runFolder();
     int fd = ::open(switchOffFile().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd >= 0) ::close(fd);
 }
 
-bool hostTakeSwitchOffRequest() {
-    // Cheap when there is none: the loops of every program ask twice a second.
-    return ::unlink((hostDeviceRoot() + "/.run/switch-off").c_str()) == 0;
-}
-
-bool hostSwitchOffRequested() { return ::access((hostDeviceRoot() + "/.run/switch-off").c_str(), F_OK) == 0; }
-
-void hostClearSwitchOffRequest() { ::unlink((hostDeviceRoot() + "/.run/switch-off").c_str()); }
+bool hostTakeSwitchOffRequest() { return ::unlink(switchOffFile().c_str()) == 0; }
+bool hostSwitchOffRequested() { return ::access(switchOffFile().c_str(), F_OK) == 0; }
+void hostClearSwitchOffRequest() { ::unlink(switchOffFile().c_str()); }
 
 void hostEndProcess(uint32_t exitCode) {
     std::fflush(stdout);

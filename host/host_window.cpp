@@ -81,7 +81,7 @@ void post(HostWindow* w, const HostMessage& m) {
     wake(w);
 }
 
-// Said once per process: a person starting a program without a desktop
+// Said once per device run: a person starting a program without a desktop
 // learns how to drive it and see what it shows.
 void sayHeadless(const char* why) {
     hostSettingNotice("display", std::string("display: ") + why +
@@ -366,6 +366,8 @@ HostWindow* hostWindowCreate(const char* windowClass, int width, int height, CHo
     w->height = height;
     w->handler = handler;
     w->frame.assign(static_cast<size_t>(width) * height, 0);
+    // Every program opens its window early: the place to say which of its
+    // settings cannot be honoured.
     hostCheckSettings();
     w->headless = hostHeadless() || !openSdl(w);
     if (!w->windowClass.empty()) hostClaimWindowClass(w->windowClass.c_str());
