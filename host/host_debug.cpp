@@ -31,6 +31,14 @@ void hostDebugOutput(const char16_t* text) {
     }
 }
 
+bool hostDebugEnabled() {
+    {
+        std::lock_guard<std::mutex> lock(gSinkMutex);
+        if (gSink) return true;
+    }
+    return hostSettingInt("DEBUG", 0) != 0;
+}
+
 void hostDebugOutputUtf8(const std::string& text) {
     std::u16string u;
     if (hostUtf8ToUtf16(text, u)) hostDebugOutput(u.c_str());

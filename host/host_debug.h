@@ -10,6 +10,9 @@
 void hostDebugOutput(const char16_t* text);
 // The same for UTF-8 text.
 void hostDebugOutputUtf8(const std::string& text);
+// True when debug text goes anywhere (TQ_DEBUG=1, or a sink): lets a
+// caller skip building a long dump nobody reads.
+bool hostDebugEnabled();
 
 // One line for the person at the terminal (stderr), whatever TQ_DEBUG says:
 // what the device does when it matters, such as switching off.

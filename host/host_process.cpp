@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -66,10 +68,13 @@ bool hostStartProgram(const char16_t* devicePath, const char16_t* parameter) {
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("TQ_MODULE=", 0) != 0 && std::string(*e).rfind("TQ_ROOT=", 0) != 0)
+        if (std::string(*e).rfind("TQ_MODULE=", 0) != 0 && std::string(*e).rfind("TQ_ROOT=", 0) != 0 &&
+            std::string(*e).rfind("TQ_SAID=", 0) != 0)
             env.push_back(*e);
     env.push_back("TQ_MODULE=" + device);
     env.push_back("TQ_ROOT=" + hostDeviceRoot());
+    // What this program said about its settings is not said again.
+    env.push_back(hostSettingNoticesForChild());
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -140,6 +145,39 @@ void hostBringWindowClassToFront(const char* windowClass) {
 bool hostTakeFrontRequest(const char* windowClass) {
     return ::unlink(classFile(windowClass, ".front").c_str()) == 0;
 }
+
+std::vector<std::string> hostHeldWindowClasses() {
+    std::vector<std::string> held;
+    const std::string folder = hostDeviceRoot() + "/.run";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return held;
+    const std::string suffix = ".lock";
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string windowClass = name.substr(0, name.size() - suffix.size());
+        if (hostWindowClassExists(windowClass.c_str())) held.push_back(windowClass);
+    }
+    ::closedir(dir);
+    return held;
+}
+
+namespace {
+// Without making the run folder: the loops of every program ask twice a
+// second, and asking must stay one failing call when there is nothing.
+std::string switchOffFile() { return hostDeviceRoot() + "/.run/switch-off"; }
+}  // namespace
+
+void hostRequestSwitchOff() {
+    runFolder();
+    int fd = ::open(switchOffFile().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) ::close(fd);
+}
+
+bool hostTakeSwitchOffRequest() { return ::unlink(switchOffFile().c_str()) == 0; }
+bool hostSwitchOffRequested() { return ::access(switchOffFile().c_str(), F_OK) == 0; }
+void hostClearSwitchOffRequest() { ::unlink(switchOffFile().c_str()); }
 
 void hostEndProcess(uint32_t exitCode) {
     std::fflush(stdout);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Starts the program at the device path with an optional parameter (null or
 // empty: none). True when the process was started.
@@ -27,6 +28,17 @@ bool hostWindowClassExists(const char* windowClass);
 void hostBringWindowClassToFront(const char* windowClass);
 // True once per request made for this class (the owner polls it).
 bool hostTakeFrontRequest(const char* windowClass);
+// The classes whose owner lives, under the current device root.
+std::vector<std::string> hostHeldWindowClasses();
+
+// Switching the device off from outside (the device runner on Ctrl-C or
+// SIGTERM): a request in the run folder that stays until one program's
+// message loop takes it and holds the right key, as a person would. It
+// survives a hand-over, so the program that runs next takes it.
+void hostRequestSwitchOff();
+bool hostTakeSwitchOffRequest();
+bool hostSwitchOffRequested();
+void hostClearSwitchOffRequest();
 
 // Ends the own process at once with the exit code, as the device OS's
 // termination does: no static destructors or exit handlers run (other

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "host/host_clock.h"
 #include "host/host_debug.h"
@@ -256,17 +257,110 @@ private:
     bool m_isTerminal = false;
 };
 
-// A recording replayed at the line's pace on the device clock: the bytes
-// "arrive" as a receiver at that baud rate would send them, and pile up
-// while nobody reads, as in a real port's buffer.
+// ---- Capture pacing ------------------------------------------------------
+
+// One fix cycle of an NMEA recording: where its bytes start in the stream
+// and its UTC time of day in milliseconds (-1: none of its sentences
+// carried one).
+struct CaptureCycle {
+    uint64_t offset;
+    int64_t utcMs;
+};
+
+// "hhmmss" or "hhmmss.sss" as milliseconds of the day; -1 for anything else.
+int64_t nmeaTimeOfDay(const std::string& field) {
+    if (field.size() < 6) return -1;
+    for (int i = 0; i < 6; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(field[i]))) return -1;
+    const int h = (field[0] - '0') * 10 + (field[1] - '0'), m = (field[2] - '0') * 10 + (field[3] - '0'),
+              sec = (field[4] - '0') * 10 + (field[5] - '0');
+    if (h > 23 || m > 59 || sec > 60) return -1;
+    int64_t ms = 0;
+    if (field.size() > 6) {
+        if (field[6] != '.') return -1;
+        int scale = 100;
+        for (size_t i = 7; i < field.size(); ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(field[i]))) return -1;
+            ms += (field[i] - '0') * scale;
+            scale /= 10;
+        }
+    }
+    return ((h * 60 + m) * 60 + sec) * 1000ll + ms;
+}
+
+// Splits a recording into the receiver's fix cycles: a cycle starts at a
+// sentence whose UTC time differs from the cycle's; sentences without a
+// time (satellites, texts) stay with the cycle before them. Empty when no
+// sentence carries a time: such a recording (binary protocols) is paced by
+// the line alone.
+std::vector<CaptureCycle> nmeaCycles(const std::string& stream) {
+    std::vector<CaptureCycle> cycles{{0, -1}};
+    bool timed = false;
+    for (size_t at = 0; at < stream.size();) {
+        const size_t lf = stream.find('\n', at);
+        const size_t end = lf == std::string::npos ? stream.size() : lf + 1;
+        if (stream[at] == '$') {
+            std::string line = stream.substr(at + 1, end - at - 1);
+            line.resize(std::min({line.find('*'), line.find_first_of("\r\n"), line.size()}));
+            std::vector<std::string> fields;
+            std::istringstream in(line);
+            for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+            // "GPRMC" -> "RMC"; the talker does not matter.
+            const std::string type = fields.empty() || fields[0].size() != 5 ? std::string() : fields[0].substr(2);
+            size_t timeField = 0;
+            if (type == "RMC" || type == "GGA" || type == "GNS" || type == "GST" || type == "GBS" || type == "ZDA" ||
+                type == "GRS")
+                timeField = 1;
+            else if (type == "GLL")
+                timeField = 5;
+            const int64_t utc = timeField && fields.size() > timeField ? nmeaTimeOfDay(fields[timeField]) : -1;
+            if (utc >= 0) {
+                timed = true;
+                CaptureCycle& cycle = cycles.back();
+                if (cycle.utcMs < 0)
+                    cycle.utcMs = utc;
+                else if (utc != cycle.utcMs)
+                    cycles.push_back({at, utc});
+            }
+        }
+        at = end;
+    }
+    if (!timed) cycles.clear();
+    return cycles;
+}
+
+// Device milliseconds from one cycle to the next: their time difference
+// (over midnight too), or one second where the recording was cut: a time
+// running backwards or more than ten seconds without a sentence, which a
+// receiver sending once a second does not do.
+uint64_t cycleStep(int64_t from, int64_t to) {
+    constexpr int64_t kDay = 86400000, kCut = 10000;
+    const int64_t step = ((to - from) % kDay + kDay) % kDay;
+    return step == 0 || step > kCut ? 1000 : static_cast<uint64_t>(step);
+}
+
+// A recording replayed on the device clock as its receiver sent it: an
+// NMEA recording one fix cycle at the time its sentences give, each
+// cycle's bytes at the line's pace; a recording without times (binary) at
+// the line's pace throughout. Bytes pile up while nobody reads, as in a
+// real port's buffer.
 class CapturePort : public Port {
 public:
-    CapturePort(std::string key, std::string stream) : Port(std::move(key)), m_stream(std::move(stream)) {}
+    CapturePort(std::string key, std::string stream)
+        : Port(std::move(key)), m_stream(std::move(stream)), m_cycles(nmeaCycles(m_stream)) {
+        uint64_t at = 0;
+        for (size_t k = 0; k < m_cycles.size(); ++k) {
+            if (k) at += cycleStep(m_cycles[k - 1].utcMs, m_cycles[k].utcMs);
+            m_sentAt.push_back(at);
+        }
+        scheduleLocked();
+    }
 
     bool ReadNow(uint8_t* buffer, uint32_t count, uint32_t* done) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         startLocked();
-        uint64_t avail = arrivedLocked() - m_pos;
+        const uint64_t arrived = arrivedLocked();
+        uint64_t avail = arrived > m_pos ? arrived - m_pos : 0;
         uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(avail, count));
         if (n) std::memcpy(buffer, m_stream.data() + m_pos, n);
         m_pos += n;
@@ -285,11 +379,8 @@ public:
                 if (m_pos >= m_stream.size()) {
                     untilNext = HOST_MAXDWORD;  // the recording is over: a silent line
                 } else {
-                    // Device milliseconds from the anchor until byte m_pos arrives.
-                    uint64_t need = (m_pos + 1 - m_anchorBytes) * 10000ull;
-                    uint64_t at = (need + m_baud - 1) / m_baud;
-                    uint32_t since = hostTickCount() - m_anchorTick;
-                    untilNext = at > since ? static_cast<uint32_t>(std::min<uint64_t>(at - since, 1000)) : 1;
+                    const uint64_t at = dueLocked(m_pos), now = m_elapsed;
+                    untilNext = at > now ? static_cast<uint32_t>(std::min<uint64_t>(at - now, 1000)) : 1;
                 }
             }
             uint32_t spent = hostTickCount() - start;
@@ -306,17 +397,18 @@ public:
 
     bool ApplyState(const HostSerialState& s) override {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_started) {
+        if (m_started && m_cycles.empty()) {
             m_anchorBytes = arrivedLocked();
-            m_anchorTick = hostTickCount();
+            m_anchorMs = m_elapsed;
         }
         m_baud = s.baudRate;
+        scheduleLocked();
         return true;
     }
 
     void PurgeReceive() override {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_pos = arrivedLocked();
+        m_pos = std::max(m_pos, arrivedLocked());
     }
 
 private:
@@ -325,21 +417,64 @@ private:
     void startLocked() {
         if (m_started) return;
         m_started = true;
-        m_anchorTick = hostTickCount();
+        m_lastTick = hostTickCount();
     }
 
-    uint64_t arrivedLocked() const {
+    // Device milliseconds since the start, in 64 bits across the tick's wrap.
+    void advanceLocked() {
+        if (!m_started) return;
+        const uint32_t now = hostTickCount();
+        m_elapsed += now - m_lastTick;
+        m_lastTick = now;
+    }
+
+    // When each cycle starts at this baud rate: at its time, or when the
+    // line has carried the cycle before it, whichever is later.
+    void scheduleLocked() {
+        m_startAt.assign(m_sentAt.begin(), m_sentAt.end());
+        for (size_t k = 1; k < m_cycles.size(); ++k) {
+            const uint64_t bytes = m_cycles[k].offset - m_cycles[k - 1].offset;
+            m_startAt[k] = std::max(m_startAt[k], m_startAt[k - 1] + bytes * 10000 / m_baud);
+        }
+    }
+
+    uint64_t arrivedLocked() {
         if (!m_started) return 0;
-        uint32_t since = hostTickCount() - m_anchorTick;
-        uint64_t bytes = m_anchorBytes + static_cast<uint64_t>(since) * m_baud / 10000u;
-        return std::min<uint64_t>(bytes, m_stream.size());
+        advanceLocked();
+        uint64_t from = m_anchorBytes, since = m_elapsed - m_anchorMs, limit = m_stream.size();
+        if (!m_cycles.empty()) {
+            const size_t k = static_cast<size_t>(std::upper_bound(m_startAt.begin(), m_startAt.end(), m_elapsed) -
+                                                 m_startAt.begin()) - 1;
+            from = m_cycles[k].offset;
+            since = m_elapsed - m_startAt[k];
+            if (k + 1 < m_cycles.size()) limit = m_cycles[k + 1].offset;
+        }
+        return std::min<uint64_t>(from + since * m_baud / 10000u, limit);
+    }
+
+    // When byte `index` arrives, in device milliseconds since the start.
+    uint64_t dueLocked(uint64_t index) const {
+        uint64_t from = m_anchorBytes, start = m_anchorMs;
+        if (!m_cycles.empty()) {
+            auto after = std::upper_bound(m_cycles.begin(), m_cycles.end(), index,
+                                          [](uint64_t i, const CaptureCycle& c) { return i < c.offset; });
+            const size_t k = static_cast<size_t>(after - m_cycles.begin()) - 1;
+            from = m_cycles[k].offset;
+            start = m_startAt[k];
+        }
+        return start + ((index + 1 - from) * 10000ull + m_baud - 1) / m_baud;
     }
 
     std::mutex m_mutex;
     std::string m_stream;
+    std::vector<CaptureCycle> m_cycles;
+    std::vector<uint64_t> m_sentAt;   // per cycle: when the receiver sent it
+    std::vector<uint64_t> m_startAt;  // per cycle: when it starts to arrive
     uint64_t m_pos = 0;
-    uint64_t m_anchorBytes = 0;
-    uint32_t m_anchorTick = 0;
+    uint64_t m_elapsed = 0;
+    uint32_t m_lastTick = 0;
+    uint64_t m_anchorBytes = 0;  // without cycles: the line's pace from here
+    uint64_t m_anchorMs = 0;
     uint32_t m_baud = 9600;
     bool m_started = false;
 };
@@ -405,7 +540,7 @@ bool hostSerialLoadCapture(const std::string& hostPath, std::string* stream) {
 // executable's name in upper case) before SERIAL_<PORT>, so one device root
 // can replay a ride to the cycling program and a walk to the golf program
 // on the same port.
-static std::string portTarget(const std::string& key) {
+static std::string portTarget(const std::string& key, std::string* setting) {
     if (key.empty()) return std::string();
     // The built executable's own name: programs start through links named
     // as on the device ("TREVANO.exe").
@@ -414,13 +549,26 @@ static std::string portTarget(const std::string& key) {
     std::string program = n > 0 ? std::string(self, static_cast<size_t>(n)) : program_invocation_short_name;
     program = program.substr(program.find_last_of('/') + 1);
     for (char& c : program) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::string own = hostSetting(("SERIAL_" + key + "_" + program).c_str(), "");
-    return own.empty() ? hostSetting(("SERIAL_" + key).c_str(), "") : own;
+    *setting = "SERIAL_" + key + "_" + program;
+    std::string own = hostSetting(setting->c_str(), "");
+    if (!own.empty()) return own;
+    *setting = "SERIAL_" + key;
+    return hostSetting(setting->c_str(), "");
+}
+
+// A port set to something that cannot be opened leaves the program without
+// GPS: said once, since the programs retry the open.
+static HostSerial cannotOpen(const std::string& setting, const std::string& target, uint32_t error,
+                             const std::string& why) {
+    hostSettingNotice(setting, "TQ_" + setting + "=" + target + ": " + why + "; the program runs without GPS");
+    hostSetLastError(error);
+    return HOST_INVALID_SERIAL;
 }
 
 HostSerial hostSerialOpen(const char16_t* portName) {
     std::string key = portKey(portName);
-    std::string target = portTarget(key);
+    std::string setting;
+    std::string target = portTarget(key, &setting);
     if (target.empty()) {
         hostSetLastError(HOST_ERROR_FILE_NOT_FOUND);
         return HOST_INVALID_SERIAL;
@@ -441,23 +589,21 @@ HostSerial hostSerialOpen(const char16_t* portName) {
     if (!capture && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) capture = true;
     if (capture) {
         std::string stream;
-        if (!hostSerialLoadCapture(path, &stream)) {
-            hostSetLastError(HOST_ERROR_FILE_NOT_FOUND);
-            return HOST_INVALID_SERIAL;
-        }
+        if (!hostSerialLoadCapture(path, &stream))
+            return cannotOpen(setting, target, HOST_ERROR_FILE_NOT_FOUND, "the capture cannot be read");
         port = std::make_shared<CapturePort>(key, std::move(stream));
     } else {
         int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
-            hostSetLastError(errno == ENOENT ? HOST_ERROR_FILE_NOT_FOUND : hostErrorFromErrno(errno));
-            return HOST_INVALID_SERIAL;
+            const int err = errno;
+            return cannotOpen(setting, target, err == ENOENT ? HOST_ERROR_FILE_NOT_FOUND : hostErrorFromErrno(err),
+                              std::string("cannot be opened (") + std::strerror(err) + ")");
         }
         // Exclusive, as the device opens its ports: against other processes
         // too (another program on the same line).
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             close(fd);
-            hostSetLastError(HOST_ERROR_ACCESS_DENIED);
-            return HOST_INVALID_SERIAL;
+            return cannotOpen(setting, target, HOST_ERROR_ACCESS_DENIED, "another program has the line open");
         }
         if (isatty(fd)) ioctl(fd, TIOCEXCL);
         port = std::make_shared<TerminalPort>(key, fd);

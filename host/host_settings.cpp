@@ -1,8 +1,16 @@
 #include "host/host_settings.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
+#include <sstream>
+
+#include "host/host_debug.h"
 
 #ifndef TQ_DEFAULT_ROOT
 #define TQ_DEFAULT_ROOT "device"
@@ -57,7 +65,73 @@ HostPlatform hostPlatform() {
     std::string p = hostSetting("PLATFORM", "device");
     if (p == "device") return HOST_PLATFORM_DEVICE;
     if (p == "emulator") return HOST_PLATFORM_EMULATOR;
+    hostSettingNotice("PLATFORM", "TQ_PLATFORM=" + p +
+                                      ": not \"device\" or \"emulator\"; the platform is unknown, so the "
+                                      "navigation programs end at their start");
     return HOST_PLATFORM_UNKNOWN;
 }
 
 bool hostHeadless() { return hostSettingInt("HEADLESS", 0) != 0; }
+
+namespace {
+
+std::mutex gSaidMutex;
+
+// What was said in this device run: this process' own notices and those
+// its starter passed on.
+std::set<std::string>& saidLocked() {
+    static std::set<std::string>* said = [] {
+        auto* s = new std::set<std::string>;  // lives past static destruction
+        std::istringstream in(hostSetting("SAID", ""));
+        for (std::string key; std::getline(in, key, ',');)
+            if (!key.empty()) s->insert(key);
+        return s;
+    }();
+    return *said;
+}
+
+}  // namespace
+
+bool hostSettingNotice(const std::string& key, const std::string& line) {
+    {
+        std::lock_guard<std::mutex> lock(gSaidMutex);
+        if (!saidLocked().insert(key).second) return false;
+    }
+    hostTerminalLine(line);
+    return true;
+}
+
+void hostSettingNoticeSaid(const std::string& key) {
+    std::lock_guard<std::mutex> lock(gSaidMutex);
+    saidLocked().insert(key);
+}
+
+std::string hostSettingNoticesForChild() {
+    std::lock_guard<std::mutex> lock(gSaidMutex);
+    std::string keys;
+    for (const std::string& key : saidLocked()) keys += (keys.empty() ? "" : ",") + key;
+    return "TQ_SAID=" + keys;
+}
+
+void hostSettingNoticesForget() {
+    std::lock_guard<std::mutex> lock(gSaidMutex);
+    saidLocked().clear();
+}
+
+void hostCheckSettings() {
+    const std::string root = hostDeviceRoot();
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (!ec && ::access(root.c_str(), W_OK | X_OK) != 0) ec = std::error_code(errno, std::generic_category());
+    if (ec)
+        hostSettingNotice("ROOT", "TQ_ROOT=" + root + ": the device root cannot be made or written (" + ec.message() +
+                                      "); the programs run without their stored data and keep nothing");
+
+    hostPlatform();  // says an unknown platform itself
+
+    const std::string scale = hostSetting("SCALE", "");
+    const long long n = hostSettingInt("SCALE", 0);
+    if (!scale.empty() && (n < 1 || n > 8))
+        hostSettingNotice("SCALE", "TQ_SCALE=" + scale +
+                                       ": not a scale from 1 to 8; the window takes the scale that fits the desktop");
+}

@@ -85,14 +85,12 @@ void post(HostWindow* w, const HostMessage& m) {
     wake(w);
 }
 
-// Said once per process: a person starting a program without a desktop
+// Said once per device run: a person starting a program without a desktop
 // learns how to drive it and see what it shows.
 void sayHeadless(const char* why) {
-    static std::atomic<bool> said{false};
-    if (said.exchange(true)) return;
-    hostTerminalLine(std::string("display: ") + why +
-                     ", so the device runs headless; give it input with TQ_INPUT=<script> and save frames "
-                     "with the script's 'shot <file.png>' lines (docs/architecture.md)");
+    hostSettingNotice("display", std::string("display: ") + why +
+                                     ", so the device runs headless; give it input with TQ_INPUT=<script> and save "
+                                     "frames with the script's 'shot <file.png>' lines (docs/architecture.md)");
 }
 
 bool envSet(const char* name) {
@@ -400,6 +398,9 @@ HostWindow* hostWindowCreate(const char* windowClass, int width, int height, CHo
     w->height = height;
     w->handler = handler;
     w->frame.assign(static_cast<size_t>(width) * height, 0);
+    // Every program opens its window early: the place to say which of its
+    // settings cannot be honoured.
+    hostCheckSettings();
     w->headless = hostHeadless() || !openSdl(w);
     if (!w->windowClass.empty()) hostClaimWindowClass(w->windowClass.c_str());
     return w;
@@ -464,9 +465,13 @@ void hostRunMessageLoop(HostWindow* w) {
     uint32_t nextFrontCheck = hostTickCount();
     while (!w->destroyed) {
         drainQueue(w);
-        if (!w->windowClass.empty() && due(hostTickCount(), nextFrontCheck)) {
+        if (due(hostTickCount(), nextFrontCheck)) {
             // Another start of this program asked for its window to come forward.
-            if (hostTakeFrontRequest(w->windowClass.c_str()) && !w->headless) SDL_RaiseWindow(w->sdlWindow);
+            if (!w->windowClass.empty() && hostTakeFrontRequest(w->windowClass.c_str()) && !w->headless)
+                SDL_RaiseWindow(w->sdlWindow);
+            // The device is switched off from outside (Ctrl-C at the device
+            // runner): the program ends as it does for a person.
+            if (hostTakeSwitchOffRequest()) longPressRight(w);
             nextFrontCheck = hostTickCount() + 500;
         }
         uint32_t waitMs = runTimers(w, 50);
@@ -515,7 +520,24 @@ bool hostWindowSaveFrame(const HostWindow* w, const std::string& pngPath) {
     return hostWritePngRgb565(pngPath, copy.data(), w->width, w->height, w->width);
 }
 
-bool hostRunInputScript(HostWindow* w, const std::string& script, std::string* error) {
+namespace {
+
+// A number word of a script line: all of it a decimal number within the range.
+bool scriptNumber(const std::string& word, long long lo, long long hi, long long* out) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(word.c_str(), &end, 10);
+    if (errno || *end || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+bool hostParseInputScript(const std::string& script, std::vector<HostInputCommand>* commands, std::string* error) {
+    constexpr long long kMaxMs = 0x7FFFFFFF, kMaxCoordinate = 100000;
+    commands->clear();
     std::istringstream lines(script);
     std::string line;
     int number = 0;
@@ -525,90 +547,171 @@ bool hostRunInputScript(HostWindow* w, const std::string& script, std::string* e
     };
     while (std::getline(lines, line)) {
         ++number;
-        if (w->destroyed) return true;
         size_t hash = line.find('#');
         if (hash != std::string::npos) line.resize(hash);
+        std::vector<std::string> words;
         std::istringstream in(line);
-        std::string cmd;
-        if (!(in >> cmd)) continue;
+        for (std::string word; in >> word;) words.push_back(word);
+        if (words.empty()) continue;
+        const std::string& cmd = words[0];
+        HostInputCommand c;
+        c.line = number;
+        long long v[4] = {};
+        auto numbers = [&](size_t from, size_t count, long long lo, long long hi) {
+            for (size_t k = 0; k < count; ++k)
+                if (from + k >= words.size() || !scriptNumber(words[from + k], lo, hi, &v[k])) return false;
+            return true;
+        };
+        auto point = [&](size_t from, int32_t* x, int32_t* y) {
+            if (!numbers(from, 2, -kMaxCoordinate, kMaxCoordinate)) return false;
+            *x = static_cast<int32_t>(v[0]);
+            *y = static_cast<int32_t>(v[1]);
+            return true;
+        };
+        size_t used = 1;
         if (cmd == "wait") {
-            long ms;
-            if (!(in >> ms) || ms < 0) return fail("wait needs milliseconds");
-            hostSleep(static_cast<uint32_t>(ms));
+            if (!numbers(1, 1, 0, kMaxMs)) return fail("wait needs milliseconds (0 to 2147483647)");
+            c.kind = HostInputCommand::WAIT;
+            c.ms = static_cast<uint32_t>(v[0]);
+            used = 2;
         } else if (cmd == "key") {
-            std::string name, action;
-            if (!(in >> name >> action) || (name != "L" && name != "R")) return fail("key needs L or R and an action");
-            uint32_t key = static_cast<uint32_t>(name[0]);
-            if (action == "down") {
-                post(w, HostMessage{HOST_MSG_KEY_DOWN, key, 0, 0});
-            } else if (action == "up") {
-                post(w, HostMessage{HOST_MSG_KEY_UP, key, 0, 0});
-            } else if (action == "press") {
-                long ms = 100;
-                in >> ms;
-                if (ms < 0) return fail("press needs a hold time of 0 ms or more");
-                post(w, HostMessage{HOST_MSG_KEY_DOWN, key, 0, 0});
-                hostSleep(static_cast<uint32_t>(ms));
-                post(w, HostMessage{HOST_MSG_KEY_UP, key, 0, 0});
+            if (words.size() < 3 || (words[1] != "L" && words[1] != "R")) return fail("key needs L or R and an action");
+            c.key = static_cast<uint32_t>(words[1][0]);
+            used = 3;
+            if (words[2] == "down") {
+                c.kind = HostInputCommand::KEY_DOWN;
+            } else if (words[2] == "up") {
+                c.kind = HostInputCommand::KEY_UP;
+            } else if (words[2] == "press") {
+                c.kind = HostInputCommand::KEY_PRESS;
+                c.ms = 100;
+                if (words.size() > 3) {
+                    if (!numbers(3, 1, 0, kMaxMs)) return fail("press needs a hold time of 0 ms or more");
+                    c.ms = static_cast<uint32_t>(v[0]);
+                    used = 4;
+                }
             } else {
-                return fail("unknown key action '" + action + "'");
+                return fail("unknown key action '" + words[2] + "'");
             }
         } else if (cmd == "tap") {
-            int x, y;
-            if (!(in >> x >> y)) return fail("tap needs x and y");
-            post(w, HostMessage{HOST_MSG_PEN_DOWN, 0, x, y});
-            hostSleep(50);
-            post(w, HostMessage{HOST_MSG_PEN_UP, 0, x, y});
+            if (!point(1, &c.x1, &c.y1)) return fail("tap needs x and y");
+            c.kind = HostInputCommand::TAP;
+            used = 3;
         } else if (cmd == "pen") {
-            std::string action;
-            int x, y;
-            if (!(in >> action >> x >> y)) return fail("pen needs an action, x and y");
-            uint32_t type = 0;
-            if (action == "down") type = HOST_MSG_PEN_DOWN;
-            if (action == "move") type = HOST_MSG_PEN_MOVE;
-            if (action == "up") type = HOST_MSG_PEN_UP;
-            if (!type) return fail("unknown pen action '" + action + "'");
-            post(w, HostMessage{type, 0, x, y});
+            if (words.size() < 2) return fail("pen needs an action, x and y");
+            if (words[1] == "down") c.penType = HOST_MSG_PEN_DOWN;
+            else if (words[1] == "move") c.penType = HOST_MSG_PEN_MOVE;
+            else if (words[1] == "up") c.penType = HOST_MSG_PEN_UP;
+            else return fail("unknown pen action '" + words[1] + "'");
+            if (!point(2, &c.x1, &c.y1)) return fail("pen needs an action, x and y");
+            c.kind = HostInputCommand::PEN;
+            used = 4;
         } else if (cmd == "drag") {
-            int x1, y1, x2, y2, steps = 8;
-            if (!(in >> x1 >> y1 >> x2 >> y2)) return fail("drag needs two points");
-            in >> steps;
-            if (steps < 1 || steps > 1000) steps = 8;
-            post(w, HostMessage{HOST_MSG_PEN_DOWN, 0, x1, y1});
-            for (int i = 1; i <= steps; ++i) {
-                hostSleep(20);
-                post(w, HostMessage{HOST_MSG_PEN_MOVE, 0, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps});
+            if (!point(1, &c.x1, &c.y1) || !point(3, &c.x2, &c.y2)) return fail("drag needs two points");
+            c.kind = HostInputCommand::DRAG;
+            used = 5;
+            if (words.size() > 5) {
+                if (!numbers(5, 1, 1, 1000)) return fail("drag takes 1 to 1000 steps");
+                c.steps = static_cast<int>(v[0]);
+                used = 6;
             }
-            post(w, HostMessage{HOST_MSG_PEN_UP, 0, x2, y2});
         } else if (cmd == "shot") {
-            std::string path;
-            if (!(in >> path)) return fail("shot needs a file name");
-            hostSleep(100);  // let the program finish drawing what the last input caused
-            if (!hostWindowSaveFrame(w, path)) return fail("cannot write " + path);
+            if (words.size() < 2) return fail("shot needs a file name");
+            c.kind = HostInputCommand::SHOT;
+            c.path = words[1];
+            used = 2;
         } else if (cmd == "until") {
             // A test outside the process says when it has done its part by
             // making a file; the limit keeps a broken test from hanging.
-            std::string path;
-            long ms = 60000;
-            if (!(in >> path)) return fail("until needs a file name");
-            in >> ms;
-            if (ms < 0) return fail("until needs a limit of 0 ms or more");
-            uint32_t start = hostTickCount();
-            struct stat st;
-            while (::stat(path.c_str(), &st) != 0) {
-                if (w->destroyed) return true;
-                if (hostTickCount() - start >= static_cast<uint32_t>(ms)) return fail("no " + path + " in time");
-                hostSleep(10);
+            if (words.size() < 2) return fail("until needs a file name");
+            c.kind = HostInputCommand::UNTIL;
+            c.path = words[1];
+            c.ms = 60000;
+            used = 2;
+            if (words.size() > 2) {
+                if (!numbers(2, 1, 0, kMaxMs)) return fail("until needs a limit of 0 ms or more");
+                c.ms = static_cast<uint32_t>(v[0]);
+                used = 3;
             }
         } else if (cmd == "paint") {
-            hostWindowInvalidate(w);
+            c.kind = HostInputCommand::PAINT;
         } else if (cmd == "close") {
-            post(w, HostMessage{HOST_MSG_KEY_DOWN, 'R', 0, 0});
-            hostSleep(HOST_KEY_REPEAT_DELAY_MS + 11 * HOST_KEY_REPEAT_PERIOD_MS);
-            post(w, HostMessage{HOST_MSG_KEY_UP, 'R', 0, 0});
+            c.kind = HostInputCommand::CLOSE;
         } else {
             return fail("unknown command '" + cmd + "'");
         }
+        if (words.size() > used) return fail("unexpected '" + words[used] + "' after " + cmd);
+        commands->push_back(c);
     }
     return true;
+}
+
+bool hostRunInputScript(HostWindow* w, const std::string& script, std::string* error) {
+    // A line the parser refuses ends the script there: the lines before it
+    // still run, as a person reading along would expect.
+    std::vector<HostInputCommand> commands;
+    std::string why;
+    const bool whole = hostParseInputScript(script, &commands, &why);
+    // The touch panel reports only points on the display.
+    auto pen = [w](uint32_t type, int32_t x, int32_t y) {
+        post(w, HostMessage{type, 0, std::clamp(x, 0, w->width - 1), std::clamp(y, 0, w->height - 1)});
+    };
+    for (const HostInputCommand& c : commands) {
+        if (w->destroyed) return true;
+        switch (c.kind) {
+            case HostInputCommand::WAIT: hostSleep(c.ms); break;
+            case HostInputCommand::KEY_DOWN: post(w, HostMessage{HOST_MSG_KEY_DOWN, c.key, 0, 0}); break;
+            case HostInputCommand::KEY_UP: post(w, HostMessage{HOST_MSG_KEY_UP, c.key, 0, 0}); break;
+            case HostInputCommand::KEY_PRESS:
+                post(w, HostMessage{HOST_MSG_KEY_DOWN, c.key, 0, 0});
+                hostSleep(c.ms);
+                post(w, HostMessage{HOST_MSG_KEY_UP, c.key, 0, 0});
+                break;
+            case HostInputCommand::TAP:
+                pen(HOST_MSG_PEN_DOWN, c.x1, c.y1);
+                hostSleep(50);
+                pen(HOST_MSG_PEN_UP, c.x1, c.y1);
+                break;
+            case HostInputCommand::PEN: pen(c.penType, c.x1, c.y1); break;
+            case HostInputCommand::DRAG: {
+                const int64_t dx = int64_t{c.x2} - c.x1, dy = int64_t{c.y2} - c.y1;
+                pen(HOST_MSG_PEN_DOWN, c.x1, c.y1);
+                for (int i = 1; i <= c.steps; ++i) {
+                    hostSleep(20);
+                    pen(HOST_MSG_PEN_MOVE, static_cast<int32_t>(c.x1 + dx * i / c.steps),
+                        static_cast<int32_t>(c.y1 + dy * i / c.steps));
+                }
+                pen(HOST_MSG_PEN_UP, c.x2, c.y2);
+                break;
+            }
+            case HostInputCommand::SHOT:
+                hostSleep(100);  // let the program finish drawing what the last input caused
+                if (!hostWindowSaveFrame(w, c.path)) {
+                    if (error) *error = "line " + std::to_string(c.line) + ": cannot write " + c.path;
+                    return false;
+                }
+                break;
+            case HostInputCommand::UNTIL: {
+                const uint32_t start = hostTickCount();
+                struct stat st;
+                while (::stat(c.path.c_str(), &st) != 0) {
+                    if (w->destroyed) return true;
+                    if (hostTickCount() - start >= c.ms) {
+                        if (error) *error = "line " + std::to_string(c.line) + ": no " + c.path + " in time";
+                        return false;
+                    }
+                    hostSleep(10);
+                }
+                break;
+            }
+            case HostInputCommand::PAINT: hostWindowInvalidate(w); break;
+            case HostInputCommand::CLOSE:
+                post(w, HostMessage{HOST_MSG_KEY_DOWN, 'R', 0, 0});
+                hostSleep(HOST_KEY_REPEAT_DELAY_MS + 11 * HOST_KEY_REPEAT_PERIOD_MS);
+                post(w, HostMessage{HOST_MSG_KEY_UP, 'R', 0, 0});
+                break;
+        }
+    }
+    if (!whole && error) *error = why;
+    return whole;
 }

@@ -101,8 +101,25 @@ bool hostWindowSaveFrame(const HostWindow* window, const std::string& pngPath);
 // Runs an input script against the window, blocking, on the calling thread
 // (the message loop runs elsewhere). Lines:
 //   wait <ms> | key L|R down | key L|R up | key L|R press [<ms held>] |
-//   tap <x> <y> | pen down|move|up <x> <y> | drag <x1> <y1> <x2> <y2> [<steps>] |
-//   shot <png path> | paint | close
-// '#' starts a comment. Returns false (with a message in *error) for a line
-// it cannot read; nothing after it runs.
+//   tap <x> <y> | pen down|move|up <x> <y> | drag <x1> <y1> <x2> <y2> [<steps 1-1000>] |
+//   shot <png path> | until <file> [<ms>] | paint | close
+// '#' starts a comment; times are device-clock milliseconds up to 2^31 - 1,
+// pen points are held to the display's edges. Returns false (with "line N:
+// why" in *error) for a line it cannot read; nothing from there on runs.
 bool hostRunInputScript(HostWindow* window, const std::string& script, std::string* error);
+
+// One command of an input script, as read.
+struct HostInputCommand {
+    enum Kind { WAIT, KEY_DOWN, KEY_UP, KEY_PRESS, TAP, PEN, DRAG, SHOT, UNTIL, PAINT, CLOSE };
+    Kind kind = PAINT;
+    int line = 0;          // 1-based, in the script
+    uint32_t key = 0;      // 'L' or 'R'
+    uint32_t penType = 0;  // HOST_MSG_PEN_DOWN, _MOVE or _UP
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    uint32_t ms = 0;       // wait, hold, or the limit of until
+    int steps = 8;         // drag
+    std::string path;      // shot, until
+};
+// Reads a script without running it: the commands of every line up to the
+// first it cannot read, false with "line N: why" for that one.
+bool hostParseInputScript(const std::string& script, std::vector<HostInputCommand>* commands, std::string* error);

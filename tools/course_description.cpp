@@ -1,7 +1,10 @@
 #include "tools/course_description.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -12,16 +15,28 @@
 
 namespace {
 
+// A text as the description holds it: one line, so control characters
+// (a line break in a mapped name) become blanks, and no blanks at its
+// ends, which the parser would not keep.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = ' ';
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 std::string toUtf8(const std::string& cp932) {
     std::u16string wide;
     std::string out;
     if (hostCp932ToUtf16(cp932.data(), cp932.size(), &wide)) hostUtf16ToUtf8(wide.c_str(), out);
-    return out;
+    return oneLine(out);
 }
 
+// Positions are finite: "nan" or "inf" is no place on the course.
 bool number(const std::string& word, double* v) {
     auto r = std::from_chars(word.data(), word.data() + word.size(), *v);
-    return r.ec == std::errc() && r.ptr == word.data() + word.size();
+    return r.ec == std::errc() && r.ptr == word.data() + word.size() && std::isfinite(*v);
 }
 
 bool integer(const std::string& word, long* v, long lo, long hi) {
@@ -190,6 +205,9 @@ struct Parser {
                 if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && !integer(w[2], &type, 0, 255)))
                     return fail("image takes a file and a type");
                 std::string path = w[1][0] == '/' ? w[1] : base + "/" + w[1];
+                // A picture is a file: a device or a folder would never end or never open.
+                std::error_code ec;
+                if (!std::filesystem::is_regular_file(path, ec)) return fail("no picture file " + path);
                 std::ifstream in(path, std::ios::binary);
                 if (!in) return fail("cannot read " + path);
                 h.image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -234,7 +252,7 @@ std::string hex(const std::vector<uint8_t>& bytes) {
 }
 
 std::string deg(double v) {
-    char b[32];
+    char b[400];  // room for the largest double in fixed notation
     std::snprintf(b, sizeof b, "%.7f", v);
     return b;
 }
@@ -255,15 +273,27 @@ bool courseParseDescription(const std::string& text, const std::string& baseFold
     int lineNo = 0;
     while (std::getline(in, raw)) {
         ++lineNo;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        size_t start = raw.find_first_not_of(" \t");
+        // Blanks at either end (and the carriage return of a CRLF file)
+        // are not part of any value.
+        size_t start = raw.find_first_not_of(" \t\r");
         if (start == std::string::npos || raw[start] == '#') continue;
-        std::string body = raw.substr(start);
+        std::string body = raw.substr(start, raw.find_last_not_of(" \t\r") - start + 1);
+        auto control = std::find_if(body.begin(), body.end(), [](char c) {
+            return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+        });
+        if (control != body.end()) {
+            *error = "line " + std::to_string(lineNo) + ": a control character (byte " +
+                     std::to_string(static_cast<unsigned char>(*control)) + ")";
+            return false;
+        }
         std::vector<std::string> words;
-        std::istringstream ws(body);
-        for (std::string w; ws >> w;) words.push_back(w);
-        size_t sp = body.find_first_of(" \t");
-        std::string rest = sp == std::string::npos ? "" : body.substr(body.find_first_not_of(" \t", sp));
+        for (size_t at = 0; (at = body.find_first_not_of(" \t", at)) != std::string::npos;) {
+            const size_t end = std::min(body.find_first_of(" \t", at), body.size());
+            words.push_back(body.substr(at, end - at));
+            at = end;
+        }
+        const size_t sp = body.find_first_of(" \t");
+        const std::string rest = sp == std::string::npos ? "" : body.substr(body.find_first_not_of(" \t", sp));
         if (!p.line(words, rest)) {
             *error = "line " + std::to_string(lineNo) + ": " + p.reason;
             return false;
@@ -275,16 +305,16 @@ bool courseParseDescription(const std::string& text, const std::string& baseFold
 
 std::string courseFormatDescription(const CourseDescSet& set) {
     std::ostringstream o;
-    o << "index-header " << set.indexHeader << "\n";
+    o << "index-header " << oneLine(set.indexHeader) << "\n";
     for (const CourseDescClub& c : set.clubs) {
-        o << "\nclub " << c.id << "\n  header " << c.header << "\n  name " << toUtf8(c.name) << "\n";
+        o << "\nclub " << c.id << "\n  header " << oneLine(c.header) << "\n  name " << toUtf8(c.name) << "\n";
         if (!c.nameE.empty()) o << "  name-e " << toUtf8(c.nameE) << "\n";
         o << "  name-i " << toUtf8(c.nameI) << "\n";
         if (!c.kana.empty()) o << "  kana " << toUtf8(c.kana) << "\n";
         o << "  pref " << c.prefId << " " << toUtf8(c.prefName) << "\n";
         if (!c.address.empty()) o << "  address " << toUtf8(c.address) << "\n";
-        if (!c.zip.empty()) o << "  zip " << c.zip << "\n";
-        if (!c.tel.empty()) o << "  tel " << c.tel << "\n";
+        if (!c.zip.empty()) o << "  zip " << toUtf8(c.zip) << "\n";
+        if (!c.tel.empty()) o << "  tel " << toUtf8(c.tel) << "\n";
         o << "  base " << deg(c.baseLat) << " " << deg(c.baseLon) << "\n";
         o << "  area " << deg(c.north) << " " << deg(c.east) << " " << deg(c.south) << " " << deg(c.west) << "\n";
         if (c.extra6) o << "  extra6\n";

@@ -174,7 +174,9 @@ bool toolWritePictureSheet(const DeviceArchives& archives, const std::string& pn
         std::string path = pngPath;
         if (pages.size() > 1) {
             size_t dot = path.rfind('.');
-            std::string suffix = "-" + std::to_string(pageNo + 1);
+            // Appended rather than prefixed: GCC 12 takes the inlined insert for an overlapping copy.
+            std::string suffix(1, '-');
+            suffix += std::to_string(pageNo + 1);
             path = dot == std::string::npos ? path + suffix : path.substr(0, dot) + suffix + path.substr(dot);
         }
         if (!hostWritePngRgb565(path, sheet.data(), kWidth, height, kWidth)) {

@@ -556,9 +556,8 @@ struct TrieNode {
 
 class CPoiWriter {
 public:
-    CPoiWriter(const MapDescription& map, const MapBuiltRoads& roads, const MapSearchDescription& s,
-               const PlaceLayout& l, std::string* error)
-        : m_map(map), m_roads(roads), m_s(s), m_l(l), m_error(error) {}
+    CPoiWriter(const MapBuiltRoads& roads, const MapSearchDescription& s, const PlaceLayout& l, std::string* error)
+        : m_roads(roads), m_s(s), m_l(l), m_error(error) {}
 
     bool Prepare();
     bool PointsSection(std::vector<uint8_t>* section);
@@ -584,7 +583,6 @@ private:
         return m_s.pois[m_entries[entry].poi].names[m_entries[entry].name].name;
     }
 
-    const MapDescription& m_map;
     const MapBuiltRoads& m_roads;
     const MapSearchDescription& m_s;
     const PlaceLayout& m_l;
@@ -1129,7 +1127,7 @@ bool mapBuildSearchSections(const MapDescription& map, const MapBuiltRoads& road
     CAddressWriter addresses(map, search, places, error);
     if (!addresses.Build(&sections[0], &addressOffsets)) return false;
     if (!genreSection(search, &sections[MAP_SECTION_GENRES - MAP_SECTION_ADDRESS], error)) return false;
-    CPoiWriter pois(map, roads, search, places, error);
+    CPoiWriter pois(roads, search, places, error);
     if (!pois.Prepare() || !pois.PointsSection(&sections[MAP_SECTION_POI_POINTS - MAP_SECTION_ADDRESS]) ||
         !pois.PoiSection(&sections[MAP_SECTION_POI - MAP_SECTION_ADDRESS]) ||
         !pois.NameIndexSection(&sections[MAP_SECTION_NAME_INDEX - MAP_SECTION_ADDRESS]))

@@ -26,7 +26,6 @@ struct Colour {
     uint8_t r, g, b, a;
 };
 
-constexpr Colour kClear{0, 0, 0, 0};
 constexpr Colour kInk{30, 42, 56, 255};
 constexpr Colour kWhite{255, 255, 255, 255};
 constexpr Colour kPrimary{21, 101, 192, 255};

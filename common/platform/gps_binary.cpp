@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "common/platform/gps_protocol.h"
+#include "host/host_debug.h"
 
 namespace {
 
@@ -86,6 +89,17 @@ int gpsBuildSirfInitDataSource(uint8_t* buffer) {
 
 // ---- SiRF decoders ----------------------------------------------------------------------
 
+namespace {
+[[gnu::format(printf, 2, 3)]] void appendf(std::string* out, const char* format, ...) {
+    char line[128];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    *out += line;
+}
+}  // namespace
+
 int gpsDecodeSirfGeodetic(int length, const uint8_t* p, GpsFix* fix) {
     if (length < 91) return -1;
     fix->sirfNavValid = be16(p + 1);
@@ -133,39 +147,42 @@ int gpsPrintSirfNavParams(int length, const uint8_t* p, GpsSirfNavParams* r) {
     r->dgpsTimeout = p[29];
     r->flags = static_cast<uint8_t>(r->flags | 2);
 
-    FILE* e = stderr;
-    std::fprintf(e, "\t[Start of Sirf Navigation Parameters]\n");
-    std::fprintf(e, "Sub ID : 0x%02X\n", r->subId);
-    std::fprintf(e, "Altitude Hold Mode : %d\n", r->altHoldMode);
-    std::fprintf(e, "Altitude Hold Source : %d\n", r->altHoldSource);
-    std::fprintf(e, "Altitude Source Input : %dm\n", r->altSourceInput);
-    std::fprintf(e, "Degraded Mode : %d\n", r->degradedMode);
-    std::fprintf(e, "Degraded Timeout : %d sec\n", r->degradedTimeout);
-    std::fprintf(e, "DR Timeout : %d sec\n", r->drTimeout);
-    std::fprintf(e, "Track Smooth Mode : %d\n", r->trackSmoothMode);
-    std::fprintf(e, "Static Navigation : %d\n", r->staticNavigation);
-    std::fprintf(e, "3SV Least Squares : %d\n", r->leastSquares3Sv);
-    std::fprintf(e, "DOP Mask Mode : %d\n", r->dopMaskMode);
-    std::fprintf(e, "Navigation Elevation Mask : %d.%d degree\n", r->elevationMask / 10, std::abs(r->elevationMask % 10));
-    std::fprintf(e, "Navigation Power Mask : %d\n", r->powerMask);
-    std::fprintf(e, "DGPS Source : %d\n", r->dgpsSource);
-    std::fprintf(e, "DGPS Mode : %d\n", r->dgpsMode);
-    std::fprintf(e, "DGPS Timeout : %dsec\n", r->dgpsTimeout);
-    std::fprintf(e, "LP Push-to-Fix : %d\n", p[34]);
-    std::fprintf(e, "LP On-time : %d\n", static_cast<int32_t>(be32(p + 35)));
-    std::fprintf(e, "LP interval : %d\n", static_cast<int32_t>(be32(p + 39)));
-    std::fprintf(e, "User Tasks Enabled : %d\n", p[43]);
-    std::fprintf(e, "User Task Interval : %d\n", static_cast<int32_t>(be32(p + 44)));
-    std::fprintf(e, "LP Power Cycling Enabled : %d\n", p[48]);
-    std::fprintf(e, "LP Max. Acq. Search Time : %dsec\n", static_cast<int32_t>(be32(p + 49)));
-    std::fprintf(e, "LP Max. Off Time : %dsec\n", static_cast<int32_t>(be32(p + 53)));
-    std::fprintf(e, "APM Enabled/Power Duty Cycle : %d\n", p[57]);
-    std::fprintf(e, "Number of Fixes : %d\n", be16(p + 58));
-    std::fprintf(e, "Time Between Fixes : %dsec\n", be16(p + 60));
-    std::fprintf(e, "Horizontal/Vertical Error Max : %dm\n", p[62]);
-    std::fprintf(e, "Response Time Max : %dsec\n", p[63]);
-    std::fprintf(e, "Time/Accu & Time/Duty Cycle Priority : %d\n", p[64]);
-    std::fprintf(e, "\t[End of Sirf Navigation Parameters]\n");
+    // A dump for whoever debugs the receiver's set-up; nobody else reads it.
+    if (!hostDebugEnabled()) return 0;
+    std::string dump;
+    appendf(&dump, "\t[Start of Sirf Navigation Parameters]\n");
+    appendf(&dump, "Sub ID : 0x%02X\n", r->subId);
+    appendf(&dump, "Altitude Hold Mode : %d\n", r->altHoldMode);
+    appendf(&dump, "Altitude Hold Source : %d\n", r->altHoldSource);
+    appendf(&dump, "Altitude Source Input : %dm\n", r->altSourceInput);
+    appendf(&dump, "Degraded Mode : %d\n", r->degradedMode);
+    appendf(&dump, "Degraded Timeout : %d sec\n", r->degradedTimeout);
+    appendf(&dump, "DR Timeout : %d sec\n", r->drTimeout);
+    appendf(&dump, "Track Smooth Mode : %d\n", r->trackSmoothMode);
+    appendf(&dump, "Static Navigation : %d\n", r->staticNavigation);
+    appendf(&dump, "3SV Least Squares : %d\n", r->leastSquares3Sv);
+    appendf(&dump, "DOP Mask Mode : %d\n", r->dopMaskMode);
+    appendf(&dump, "Navigation Elevation Mask : %d.%d degree\n", r->elevationMask / 10, std::abs(r->elevationMask % 10));
+    appendf(&dump, "Navigation Power Mask : %d\n", r->powerMask);
+    appendf(&dump, "DGPS Source : %d\n", r->dgpsSource);
+    appendf(&dump, "DGPS Mode : %d\n", r->dgpsMode);
+    appendf(&dump, "DGPS Timeout : %dsec\n", r->dgpsTimeout);
+    appendf(&dump, "LP Push-to-Fix : %d\n", p[34]);
+    appendf(&dump, "LP On-time : %d\n", static_cast<int32_t>(be32(p + 35)));
+    appendf(&dump, "LP interval : %d\n", static_cast<int32_t>(be32(p + 39)));
+    appendf(&dump, "User Tasks Enabled : %d\n", p[43]);
+    appendf(&dump, "User Task Interval : %d\n", static_cast<int32_t>(be32(p + 44)));
+    appendf(&dump, "LP Power Cycling Enabled : %d\n", p[48]);
+    appendf(&dump, "LP Max. Acq. Search Time : %dsec\n", static_cast<int32_t>(be32(p + 49)));
+    appendf(&dump, "LP Max. Off Time : %dsec\n", static_cast<int32_t>(be32(p + 53)));
+    appendf(&dump, "APM Enabled/Power Duty Cycle : %d\n", p[57]);
+    appendf(&dump, "Number of Fixes : %d\n", be16(p + 58));
+    appendf(&dump, "Time Between Fixes : %dsec\n", be16(p + 60));
+    appendf(&dump, "Horizontal/Vertical Error Max : %dm\n", p[62]);
+    appendf(&dump, "Response Time Max : %dsec\n", p[63]);
+    appendf(&dump, "Time/Accu & Time/Duty Cycle Priority : %d\n", p[64]);
+    appendf(&dump, "\t[End of Sirf Navigation Parameters]\n");
+    hostDebugOutputUtf8(dump);
     return 0;
 }
 
@@ -208,8 +225,12 @@ int gpsDispatchSirf(int length, const uint8_t* payload, GpsFix* fix, GpsSirfNavP
         std::memcpy(params->version, payload + 1, static_cast<size_t>(n));
         params->flags = static_cast<uint8_t>(params->flags | 1);
         // The field is not terminated when the text fills it.
-        std::fprintf(stderr, "[Sirf Soft Version : %.*s]\n",
-                     static_cast<int>(strnlen(params->version, sizeof params->version)), params->version);
+        if (hostDebugEnabled()) {
+            std::string line;
+            appendf(&line, "[Sirf Soft Version : %.*s]\n",
+                    static_cast<int>(strnlen(params->version, sizeof params->version)), params->version);
+            hostDebugOutputUtf8(line);
+        }
         return 1;
     }
     case 0x13:

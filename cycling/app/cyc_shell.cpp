@@ -59,9 +59,6 @@ ImageSetHandle theMainMenuImages = -1;
 
 namespace {
 
-// The record store's two records of 32768 bytes.
-constexpr int32_t kStoreRecordSize = 32768;
-constexpr int32_t kStoreRecordCount = 2;
 constexpr uint32_t kMapCacheBytes = 4194304;
 constexpr uint32_t kMapCacheSections = 23;
 constexpr uint32_t kEndLogoMs = 1000;
@@ -364,10 +361,8 @@ int cycWinMain() {
         return 0;
     }
     cycDetectPlatform();
-    if (thePlatformKind == CYC_PLATFORM_UNKNOWN) {
-        hostTerminalLine("trevano_s: unknown platform (TQ_PLATFORM): the program ends");
-        hostEndProcess(0);
-    }
+    // The host has said why (the platform setting) by now.
+    if (thePlatformKind == CYC_PLATFORM_UNKNOWN) hostEndProcess(0);
     uiDisplaySize(&theScreenWidth, &theScreenHeight);
     cycSetupPlatform();
     if (!cycFindProgramFolder(theDataRoot, theLogRoot)) {

@@ -2,6 +2,7 @@
 
 #include "golf/course/course_keys.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tools/course_description.h"
 #include "tools/course_writer.h"
 #include "tools/tool_file.h"
 
@@ -114,3 +115,5 @@ std::vector<uint8_t> fuzzIndexRecords() {
     need(courseBuildIndexRecords(set(), &records, &error), error);
     return records;
 }
+
+std::string fuzzCourseDescription() { return courseFormatDescription(set()); }

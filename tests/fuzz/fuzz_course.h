@@ -26,3 +26,6 @@ std::vector<uint8_t> fuzzClubRecords();
 // A small valid index of three clubs in two prefectures.
 std::vector<uint8_t> fuzzIndexFile();
 std::vector<uint8_t> fuzzIndexRecords();
+// The small valid set of three clubs as a course description (the text the
+// course tool reads and writes).
+std::string fuzzCourseDescription();

@@ -41,9 +41,9 @@ MapDescription describeMap() {
     auto features = [](uint16_t version, uint8_t level) {
         MapDescFeatures f;
         f.version = version;
-        f.areas.push_back(MapDescArea{level, 2, {{100, 100}, {3000, 200}, {2500, 2600}, {300, 2000}}});
-        MapDescShape river{level, 5, false, {{100, 3900}, {2000, 3000}, {5000, 3500}}, {}};
-        MapDescShape pond{level, 1, true, {{1200, 1200}, {1600, 1200}, {1600, 1500}}, {false, true, false}};
+        f.areas.push_back(MapDescArea{level, 2, {{100, 100}, {3000, 200}, {2500, 2600}, {300, 2000}}, {}});
+        MapDescShape river{level, 5, false, {{100, 3900}, {2000, 3000}, {5000, 3500}}, {}, {}};
+        MapDescShape pond{level, 1, true, {{1200, 1200}, {1600, 1200}, {1600, 1500}}, {false, true, false}, {}};
         f.shapes = {river, pond};
         f.points = {MapDescPoint{level, 4, {2000, 2000}}, MapDescPoint{level, 9, {6000, 500}}};
         f.names = {MapDescName{level, 1, 300, {1500, 1700}, u"駅前"}, MapDescName{level, 3, 7, {4500, 800}, u"Ab"}};

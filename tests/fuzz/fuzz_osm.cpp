@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         FUZZ_CHECK(!error.empty());
     }
+    fuzzCloseDescriptorsOn(file);
     fuzzRemoveFile(file);
     return 0;
 }

@@ -13,15 +13,18 @@
 #include <vector>
 
 #include "common/platform/gps_protocol.h"
+#include "golf/course/course_data_file.h"
 #include "tests/fuzz/fuzz_course.h"
 #include "tests/fuzz/fuzz_logs.h"
 #include "tests/fuzz/fuzz_maps.h"
 #include "tests/fuzz/fuzz_record_store.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/bitmap_arc_writer.h"
+#include "tools/course_description.h"
 #include "tools/cyc_records_writer.h"
 #include "tools/golf_records_writer.h"
 #include "tools/hole_image_writer.h"
+#include "tools/osm_golf.h"
 #include "tools/record_store_writer.h"
 #include "tools/score_card_writer.h"
 #include "tools/string_arc_writer.h"
@@ -401,6 +404,74 @@ std::map<std::string, std::function<std::vector<FuzzSeed>()>> seedMakers() {
             " <way id='12'><nd ref='1'/><nd ref='4'/><nd ref='3'/><nd ref='1'/><tag k='building' v='yes'/></way>\n"
             "</osm>\n";
         return std::vector<FuzzSeed>{{"kyoto-pbf", fuzzWithChoice(1, pbf)}, {"streets-xml", fuzzWithChoice(0, fuzzBytes(xml))}};
+    };
+    m["course_description"] = [] {
+        // What the tool writes, and what a person writes: comments, CRLF,
+        // pictures inline, a club with nothing but its id.
+        std::vector<FuzzSeed> out = {
+            {"three-clubs", fuzzBytes(fuzzCourseDescription())},
+            {"by-hand", fuzzBytes("# by hand\r\nindex-header 2406150000\r\nclub 12345\r\n  header 2406150042\r\n"
+                                  "  name \xE8\xA1\xA8\xE3\x82\xBD\r\n  pref 38 \xE6\x9D\xB1\xE4\xBA\xAC\r\n"
+                                  "  base 35.5 139.5\r\n  area 35.6 139.6 35.5 139.5\r\n  actions\r\n"
+                                  "  action 35.5001 139.5002 1 2 3 4 5\r\n  course 10 0 East\r\n    name-e East\r\n"
+                                  "    hole 4\r\n      hdcp 3\r\n      info dogleg\r\n"
+                                  "      frame 35.50 139.50 35.50 139.51 35.51 139.51 35.51 139.50\r\n"
+                                  "      point 102 35.501 139.501\r\n      entrance 35.5002 139.5003 30\r\n"
+                                  "      image-hex 7 00010203 ff\r\n    hole 3\r\nclub 8\r\n")}};
+        CourseDescSet mapped;
+        std::string error;
+        if (!osmGolfConvert(TQ_OSM_GOLF_SEED, OsmGolfOptions{}, &mapped, &error)) fuzzFail(__FILE__, __LINE__, error.c_str());
+        out.push_back({"mapped", fuzzBytes(courseFormatDescription(mapped))});
+        return out;
+    };
+    m["osm_golf"] = [] {
+        std::ifstream in(TQ_OSM_GOLF_SEED, std::ios::binary);
+        const std::vector<uint8_t> pbf{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (pbf.empty()) fuzzFail(__FILE__, __LINE__, "cannot read " TQ_OSM_GOLF_SEED);
+        return std::vector<FuzzSeed>{{"allenmore-pbf", pbf}};
+    };
+    m["score_export"] = [] {
+        // Two rounds as the golf program exports them, one with shots.
+        ScoreExportHeader header{};
+        header.clubId = 7;
+        header.courseId1 = 100;
+        header.courseId2 = 101;
+        header.year = 26;
+        header.month = 3;
+        header.day = 9;
+        for (int k = 0; k < 18; ++k) {
+            header.par[k] = static_cast<uint8_t>(3 + k % 3);
+            header.strokes[k] = static_cast<uint8_t>(4 + k % 4);
+        }
+        std::memcpy(header.clubName, "Fuzz", 5);
+        ScoreExportShot shot{};
+        crsEncipherShotPos(35.5, 139.5, shot.latitude, shot.longitude);
+        shot.clubId = 7;
+        shot.courseId = 100;
+        shot.holeInCourse = shot.hole = shot.shot = 1;
+        shot.value = 1;
+        std::vector<FuzzSeed> out;
+        CCourseDataFile file;
+        for (int shots : {0, 1}) {
+            const std::string folder = "score-" + std::to_string(shots);
+            const std::string root = "\\" + folder + "\\";
+            fuzzWriteFile(folder + "/log/.keep", "", 0);
+            if (file.WriteScoreFile(root.c_str(), header, &shot, shots) != 1)
+                fuzzFail(__FILE__, __LINE__, "the score export cannot be written");
+            for (const auto& e : std::filesystem::directory_iterator(fuzzDeviceRoot() + "/" + folder + "/log"))
+                if (e.path().extension() == ".sc4")
+                    out.push_back({"round-" + std::to_string(shots) + "-shots",
+                                   fuzzReadFile(folder + "/log/" + e.path().filename().string())});
+        }
+        return out;
+    };
+    m["input_script"] = [] {
+        // Every command, as the tests and a person write them.
+        return std::vector<FuzzSeed>{
+            {"every-command", fuzzBytes("# a walk through the menus\nwait 1500\nkey L press 50\nkey R down\nwait 2000\n"
+                                        "key R up\ntap 120 240\npen down 10 20\npen move 12 24\npen up 12 24\n"
+                                        "drag 10 300 200 300 12\nshot /dev/null\npaint\nuntil /dev/null 500\nclose\n")},
+            {"short", fuzzBytes("wait 3000\nshot map.png\nkey R press 1600\n")}};
     };
     return m;
 }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "host/host_settings.h"
 
 namespace {
@@ -54,6 +56,19 @@ std::vector<uint8_t> fuzzReadFile(const std::string& relative) {
 void fuzzRemoveFile(const std::string& relative) {
     std::error_code ec;
     std::filesystem::remove(std::filesystem::path(fuzzDeviceRoot()) / relative, ec);
+}
+
+void fuzzCloseDescriptorsOn(const std::string& relative) {
+    const std::string path = (std::filesystem::path(fuzzDeviceRoot()) / relative).string();
+    std::error_code ec;
+    std::vector<int> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), linkError);
+        if (!linkError && (target == path || target == path + " (deleted)"))
+            open.push_back(std::atoi(entry.path().filename().c_str()));
+    }
+    for (int fd : open) ::close(fd);
 }
 
 void fuzzFail(const char* file, int line, const char* what) {

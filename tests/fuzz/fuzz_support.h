@@ -20,6 +20,12 @@ void fuzzWriteFile(const std::string& relative, const void* data, size_t size);
 std::vector<uint8_t> fuzzReadFile(const std::string& relative);
 void fuzzRemoveFile(const std::string& relative);
 
+// Closes the descriptors still open on a file below the device root. The
+// OSM reader library leaves its descriptor open when it refuses a PBF file
+// (docs/testing.md); once the reader is gone nobody holds it, and a long
+// run would otherwise use up the process' descriptors.
+void fuzzCloseDescriptorsOn(const std::string& relative);
+
 [[noreturn]] void fuzzFail(const char* file, int line, const char* what);
 #define FUZZ_CHECK(condition)                                       \
     do {                                                            \

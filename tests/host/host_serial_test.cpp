@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host_clock.h"
 #include "host/host_debug.h"
@@ -117,6 +118,54 @@ TEST_F(SerialTest, CaptureArrivesAtTheLinePaceOnTheDeviceClock) {
     EXPECT_TRUE(hostSerialPurge(port, HOST_PURGE_RXCLEAR));
     EXPECT_LT(readAll(port).size(), 50u);
     hostSerialClose(port);
+}
+
+// An NMEA recording comes one fix cycle at the time its sentences give,
+// each cycle's bytes at the line's pace; one without times at the line's
+// pace throughout. Arrivals are seen at 100 ms steps of the device clock:
+// a line whose first byte comes at t shows at the step after t.
+TEST_F(SerialTest, NmeaCaptureComesAtItsReceiversPace) {
+    auto rmc = [](const std::string& time) { return "$GPRMC," + time + ",A,3518.2410,N,13559.8272,E,13.5,106,170524,,*00\r\n"; };
+    const std::string gsv = "$GPGSV,1,1,01,05,04,187,30*00\r\n";
+    const std::string longLine = "$GPGSV," + std::string(470, '0') + "*00\r\n";  // 480 bytes: 0.5 s at 9600 baud
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<uint32_t> shownAt;
+    } rows[] = {
+        {"a fix a second, satellites with the fix before them",
+         {rmc("120000.00"), gsv, rmc("120001.00"), gsv, rmc("120002.00")},
+         {100, 100, 1100, 1100, 2100}},
+        {"over midnight, a second missing", {rmc("235959"), rmc("000001")}, {100, 2100}},
+        {"cut in the recording: ten minutes ahead, then back", {rmc("120000"), rmc("121000"), rmc("115959")},
+         {100, 1100, 2100}},
+        {"five fixes a second", {rmc("120000.0"), rmc("120000.2"), rmc("120000.4")}, {100, 300, 500}},
+        {"no times: the line's pace", {longLine, longLine, longLine}, {100, 600, 1100}},
+    };
+    for (const auto& row : rows) {
+        std::string stream;
+        std::vector<size_t> starts;
+        for (const std::string& line : row.lines) {
+            starts.push_back(stream.size());
+            stream += line;
+        }
+        hostSetSetting("SERIAL_COM9", ("capture:" + writeCapture(stream)).c_str());
+        HostSerial port = hostSerialOpen(u"COM9:");
+        ASSERT_NE(port, HOST_INVALID_SERIAL);
+        setBaud(port, 9600);
+        setTimeouts(port, HOST_MAXDWORD, 0, 0);  // return at once
+        std::vector<uint32_t> shown(starts.size(), 0);
+        size_t got = 0;
+        for (uint32_t t = 0; t <= 3000; t += 100) {
+            got += readAll(port).size();
+            for (size_t k = 0; k < starts.size(); ++k)
+                if (!shown[k] && got > starts[k]) shown[k] = t;
+            hostClockAdvance(100);
+        }
+        EXPECT_EQ(got, stream.size()) << row.what;
+        EXPECT_EQ(shown, row.shownAt) << row.what;
+        hostSerialClose(port);
+    }
 }
 
 TEST_F(SerialTest, ReadWaitsForTheFirstByteUpToTheConstant) {

@@ -6,6 +6,7 @@
 
 #include "host/host_clock.h"
 #include "host/host_png.h"
+#include "host/host_process.h"
 #include "host/host_settings.h"
 #include "host/host_window.h"
 #include "tests/support/test_support.h"
@@ -82,12 +83,55 @@ TEST_F(HeadlessWindow, HeldKeyAutoRepeatsLikeTheDriver) {
     EXPECT_EQ(m.back().type, static_cast<uint32_t>(HOST_MSG_KEY_UP)) << "no repeat after the release";
 }
 
+// The device runner's switch-off (Ctrl-C) reaches the program as a person
+// holding the right key: down, the repeats of a long press, up.
+TEST_F(HeadlessWindow, ASwitchOffRequestHoldsTheRightKey) {
+    TempDeviceRoot root;
+    hostClockSetSpeed(10);
+    hostRequestSwitchOff();
+    for (int i = 0; i < 300 && recorder.count(HOST_MSG_KEY_UP, 'R') == 0; ++i) hostSleep(100);
+    EXPECT_EQ(recorder.count(HOST_MSG_KEY_DOWN, 'R'), 1);
+    EXPECT_GE(recorder.count(HOST_MSG_KEY_REPEAT, 'R'), 10);
+    EXPECT_EQ(recorder.count(HOST_MSG_KEY_UP, 'R'), 1);
+    EXPECT_FALSE(hostSwitchOffRequested()) << "taken once";
+}
+
 TEST_F(HeadlessWindow, BadScriptLinesAreReported) {
     std::string error;
     EXPECT_FALSE(hostRunInputScript(window, "wait 1\nkey X down\n", &error));
     EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
-    EXPECT_FALSE(hostRunInputScript(window, "fly away\n", &error));
-    EXPECT_FALSE(hostRunInputScript(window, "tap 1\n", &error));
+    const struct {
+        const char* script;
+        const char* error;
+    } rows[] = {
+        {"fly away\n", "line 1: unknown command 'fly'"},
+        {"tap 1\n", "line 1: tap needs x and y"},
+        {"# ok\nwait 5000000000\n", "line 2: wait needs milliseconds (0 to 2147483647)"},
+        {"wait -1\n", "line 1: wait needs milliseconds (0 to 2147483647)"},
+        {"key L press soon\n", "line 1: press needs a hold time of 0 ms or more"},
+        {"tap 10 20 30\n", "line 1: unexpected '30' after tap"},
+        {"drag 0 0 10 10 0\n", "line 1: drag takes 1 to 1000 steps"},
+        {"pen hover 1 2\n", "line 1: unknown pen action 'hover'"},
+        {"until\n", "line 1: until needs a file name"},
+    };
+    for (const auto& r : rows) {
+        std::vector<HostInputCommand> commands;
+        EXPECT_FALSE(hostParseInputScript(r.script, &commands, &error)) << r.script;
+        EXPECT_EQ(error, r.error) << r.script;
+    }
+}
+
+// The lines before a bad one still run; pen points beyond the display land
+// on its edge, as the touch panel reports them.
+TEST_F(HeadlessWindow, ScriptRunsUpToItsBadLineWithPenPointsOnTheDisplay) {
+    std::string error;
+    EXPECT_FALSE(hostRunInputScript(window, "tap -5 900\npen down 100000 3\nkey L sideways\ntap 1 1\n", &error));
+    EXPECT_EQ(error, "line 3: unknown key action 'sideways'");
+    settle();
+    std::vector<std::pair<int32_t, int32_t>> points;
+    for (const auto& m : recorder.take())
+        if (m.type == HOST_MSG_PEN_DOWN || m.type == HOST_MSG_PEN_UP) points.emplace_back(m.x, m.y);
+    EXPECT_EQ(points, (std::vector<std::pair<int32_t, int32_t>>{{0, 399}, {0, 399}, {239, 3}}));
 }
 
 TEST_F(HeadlessWindow, PresentKeepsTheFrameWithTheOverlay) {

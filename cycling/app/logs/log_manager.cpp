@@ -82,7 +82,7 @@ public:
         m_text.append(b, r.ptr);
     }
     void Time(const Civil& c) {
-        char b[48];
+        char b[96];  // room for every field at its widest
         std::snprintf(b, sizeof b, "<time>%04d-%02d-%02dT%02d:%02d:%02dZ</time>\n", c.year, c.month, c.day, c.hour,
                       c.minute, c.second);
         m_text += b;

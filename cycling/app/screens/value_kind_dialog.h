@@ -31,6 +31,7 @@ public:
     void OnChoice(int32_t choice);
     // The close button: cancelled, closed.
     void OnClose();
+    using CScreen::OnClose;  // the destroy handler keeps its own name
 
     CImageButton* ChoiceButton(int32_t i) const { return m_choices[i]; }
     CImageButton* CloseButton() const { return m_close; }

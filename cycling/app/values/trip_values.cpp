@@ -195,7 +195,7 @@ int32_t cycFormatValue(int32_t kind, const CycValueSources& s, int32_t cellHeigh
             break;
         case CYC_VALUE_DATE:
             if (s.localYear == 0 || s.localMonth == 0 || s.localDay == 0)
-                text = "-";
+                text = '-';  // a character: GCC 12 misreads the inlined copy of a one-letter literal as overlapping
             else
                 text = format("%02d.%02d.%02d", s.localYear - 2000, s.localMonth, s.localDay);
             break;

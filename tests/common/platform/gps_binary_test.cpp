@@ -214,9 +214,12 @@ TEST(GpsSirf, SoftwareVersionIsCutAndPrintedWithinItsField) {
         Bytes p(length + 1, 'v');
         p[0] = 0x06;
         GpsSirfNavParams params = {};
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(gpsDispatchSirf(static_cast<int>(p.size()), p.data(), nullptr, &params, nullptr), 1);
-        std::string printed = ::testing::internal::GetCapturedStderr();
+        std::string printed;
+        {
+            DebugCapture debug;
+            EXPECT_EQ(gpsDispatchSirf(static_cast<int>(p.size()), p.data(), nullptr, &params, nullptr), 1);
+            printed = debug.all();
+        }
         size_t kept = std::min<size_t>(length, 80);
         EXPECT_EQ(printed, "[Sirf Soft Version : " + std::string(kept, 'v') + "]\n") << length;
         EXPECT_EQ(params.flags & 1, 1);
@@ -233,9 +236,19 @@ TEST(GpsSirf, NavigationParametersAndTrackerData) {
     p[27] = 1;
     putBe(p, 58, 300, 2);
     GpsSirfNavParams params = {};
+    std::string printed;
+    {
+        DebugCapture debug;
+        EXPECT_EQ(gpsDispatchSirf(65, p.data(), nullptr, &params, nullptr), 1);
+        printed = debug.all();
+    }
+    // Without the debug output (TQ_DEBUG) the dump goes nowhere: a receiver
+    // answering every poll does not fill the terminal.
+    hostSetSetting("DEBUG", "0");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(gpsDispatchSirf(65, p.data(), nullptr, &params, nullptr), 1);
-    std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    hostSetSetting("DEBUG", nullptr);
     EXPECT_EQ(params.subId, 0x42);
     EXPECT_EQ(params.altSourceInput, -5);
     EXPECT_EQ(params.elevationMask, 75);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -172,14 +173,51 @@ INSTANTIATE_TEST_SUITE_P(Recordings, NmeaCaptureTest,
                              return n;
                          });
 
+// A recording of ten fix cycles replays in ten seconds of device time: the
+// fixes come as far apart on the device clock as their receiver's times.
+TEST(CapturePace, TenFixCyclesTakeTenSecondsOfDeviceTime) {
+    GpsGlobalsGuard guard(10.0);
+    const std::string dir = makeTempDir("pace");
+    auto sentence = [](const std::string& body) {
+        char tail[8];
+        std::snprintf(tail, sizeof tail, "*%02X\r\n", gpsNmeaChecksum(("$" + body).c_str(), static_cast<int>(body.size() + 1)));
+        return "$" + body + tail;
+    };
+    std::string capture;
+    for (int k = 0; k < 10; ++k) {
+        char time[16];
+        std::snprintf(time, sizeof time, "0859%02d.00", 50 + k);
+        capture += sentence(std::string("GPGGA,") + time + ",3518.2410,N,13559.8272,E,1,08,1.0,50.0,M,36.0,M,,") +
+                   sentence(std::string("GPRMC,") + time + ",A,3518.2410,N,13559.8272,E,13.50,106,170524,,,A") +
+                   sentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1") +
+                   sentence("GPGSV,1,1,04,04,40,083,46,05,17,308,41,09,07,344,39,12,22,228,45");
+    }
+    std::ofstream(dir + "/ten.nmea", std::ios::binary) << capture;
+    hostSetSetting("SERIAL_COM7", ("capture:" + dir + "/ten.nmea").c_str());
+    auto receiver = std::make_unique<CGpsReceiver>();
+    for (int i = 0; i < 5000 && !receiver->IsRunning(); ++i) hostSleep(1);
+    std::vector<std::pair<int, uint32_t>> seen;  // receiver's second, device tick
+    uint32_t sequence = 0;
+    GpsFix fix;
+    while (seen.size() < 10 && receiver->WaitNextFixTimeout(0, &fix, &sequence, 3000) == 1)
+        seen.emplace_back(fix.minute * 60 + fix.second, hostTickCount());
+    receiver.reset();
+    removeTree(dir);
+    ASSERT_EQ(seen.size(), 10u);
+    EXPECT_EQ(seen.back().first - seen.front().first, 9);
+    // Nine seconds between the first fix and the last, each a second after
+    // the one before, give or take the threads' scheduling.
+    EXPECT_NEAR(static_cast<double>(seen.back().second - seen.front().second), 9000.0, 600.0);
+    for (size_t k = 1; k < seen.size(); ++k)
+        EXPECT_NEAR(static_cast<double>(seen[k].second - seen[k - 1].second), 1000.0, 400.0) << "fix " << k;
+}
+
 TEST(SirfCapture, ReplayThroughTheSirfLoop) {
     GpsGlobalsGuard guard(100.0);
     theGpsConfig.protocol = GPS_PROTO_SIRF;
     theGpsConfig.baudRate = 115200;
-    ::testing::internal::CaptureStderr();  // the receiver's version and parameter print-outs
     uint32_t last = 0;
     std::vector<Received> fixes = replay("sirf2.log", 775, &last);
-    ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(last, 775u);
     ASSERT_FALSE(fixes.empty());
     const GpsFix& f = fixes.back().fix;

@@ -2,6 +2,7 @@
 // start-up, the menus, the normal ending, the hand-over to the golf program
 // and the start-up's refusals.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -338,7 +339,7 @@ TEST_F(Shell, StartUpRefusals) {
     install();
     r = run(kLongRight, "TQ_PLATFORM=other");
     ASSERT_TRUE(WIFEXITED(r.status));
-    EXPECT_NE(r.said.find("unknown platform"), std::string::npos) << r.said;
+    EXPECT_NE(r.said.find("TQ_PLATFORM=other: not \"device\" or \"emulator\""), std::string::npos) << r.said;
     EXPECT_FALSE(root.exists("sd card/lastinfo.lxt"));
 
     // The emulator keeps its data in "\Storage Card".
@@ -726,11 +727,11 @@ protected:
 };
 
 TEST_F(ShellRide, ReplayedRideMovesTheMapAndTheLongRightPressStopsAndExportsTheLog) {
-    // A second of the ride (GGA, GSA, GSV, RMC) takes most of a second on
-    // the 4800-baud line.
-    Run r = run("wait 3000\nshot " + shot("early.png") + "\nwait 14000\nshot " + shot("late.png") + "\n" +
+    // The ride comes at its receiver's pace, a fix a second: twenty seconds
+    // of it, on a clock twice as fast.
+    Run r = run("wait 3000\nshot " + shot("early.png") + "\nwait 17000\nshot " + shot("late.png") + "\n" +
                     kLongRight,
-                replay());
+                replay() + " TQ_CLOCK_SPEED=2");
     ASSERT_TRUE(WIFEXITED(r.status)) << r.said;
     EXPECT_EQ(powerOffs(), 1) << r.said;
     EXPECT_NE(pixels("early.png"), pixels("late.png")) << "the map moves under the mark";
@@ -789,6 +790,64 @@ TEST_F(ShellRide, KestrumStartsItOnTheMapAndTheLeftKeyOpensTheTopMenu) {
     ASSERT_TRUE(root.exists("map.png")) << r.said;
     EXPECT_GT(inkInRows(shot("map.png"), 120, 340), 10000) << "the map fills the screen";
     expectGolden(shot("top.png"), "cycling_top_menu.png");
+}
+
+// The device as `run demo` starts it: the runner, the start-up program and
+// the cycling program it starts, headless. Ctrl-C at the terminal switches
+// the device off as holding the right key does.
+TEST_F(ShellRide, CtrlCAtTheDeviceRunnerSwitchesTheDeviceOffCleanly) {
+    ASSERT_EQ(::symlink(TQ_TREVANO_S, root.hostPath("sd card/TREVANO.exe").c_str()), 0);
+    const std::string said = root.hostPath("said.txt"), ride = root.hostPath("ride.nmea");
+    // The automatic start opens a log once the ride moves; ten seconds of
+    // it go into the log before the person presses Ctrl-C.
+    const std::string input = root.hostPath("input.txt");
+    std::ofstream(input) << "wait 10000\nshot " << shot("riding.png") << "\n";
+    const pid_t runner = ::fork();
+    if (runner == 0) {
+        // The terminal's foreground job: a process group of its own.
+        ::setpgid(0, 0);
+        for (const char* name : {"TQ_POWER_NO_EXIT", "TQ_SERIAL_COM2", "TQ_SAID"}) ::unsetenv(name);
+        ::setenv("TQ_ROOT", root.path().c_str(), 1);
+        ::setenv("TQ_HEADLESS", "1", 1);
+        ::setenv("TQ_CLOCK_SPEED", "2", 1);
+        ::setenv("TQ_INPUT", input.c_str(), 1);
+        ::setenv("TQ_SERIAL_COM2_TREVANO_S", ("capture:" + ride).c_str(), 1);
+        if (!std::freopen(said.c_str(), "w", stderr) || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) ::_exit(126);
+        ::execl(TQ_DEVICE, TQ_DEVICE, TQ_KESTRUM, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(runner, 0);
+    ::setpgid(runner, runner);
+    if (!waitFor("riding.png")) {
+        ::kill(-runner, SIGKILL);
+        ::waitpid(runner, nullptr, 0);
+        FAIL() << "the program did not run\n" << root.readFile("said.txt");
+    }
+    EXPECT_EQ(powerOffs(), 0);
+    ASSERT_EQ(::kill(-runner, SIGINT), 0);
+
+    int status = -1;
+    for (int i = 0; i < 6000 && ::waitpid(runner, &status, WNOHANG) == 0; ++i) hostSleep(10);
+    if (::waitpid(runner, &status, WNOHANG) == 0) {
+        ::kill(-runner, SIGKILL);
+        ::waitpid(runner, &status, 0);
+        FAIL() << "the device did not switch off\n" << root.readFile("said.txt");
+    }
+    const std::string words = root.readFile("said.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << words;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << words;
+    EXPECT_NE(words.find("switching off (SIGINT)"), std::string::npos) << words;
+    EXPECT_NE(words.find("device: switched off"), std::string::npos) << words;
+    EXPECT_EQ(powerOffs(), 1) << words;
+    // The running log was stopped and exported on the way out.
+    const std::vector<std::string> gpx = filesEndingIn(root.hostPath("sd card"), ".gpx");
+    ASSERT_EQ(gpx.size(), 1u) << words;
+    std::ifstream in(gpx[0]);
+    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t points = 0;
+    for (size_t at = document.find("<trkpt"); at != std::string::npos; at = document.find("<trkpt", at + 1)) ++points;
+    EXPECT_GE(points, 5u) << document.substr(0, 2000);
+    EXPECT_NE(document.find("</gpx>"), std::string::npos);
 }
 
 }  // namespace

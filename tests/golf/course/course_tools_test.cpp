@@ -90,6 +90,11 @@ TEST(CourseDescription, ErrorsNameTheLine) {
         {"club 1\ncourse 1 0 A\nhole 4\npoint 102 x 1\n", "line 4: not a position"},
         {"club 1\nfoo\n", "line 2: unknown keyword foo"},
         {"club 1\nname \xF0\x9F\x98\x80\n", "line 2: text without a code page 932 form: \xF0\x9F\x98\x80"},
+        // A word with blanks after it is the word alone.
+        {"x \n", "line 1: unknown keyword x"},
+        {"club 1\t\r\nname A\x01" "B\n", "line 2: a control character (byte 1)"},
+        {"club 1\nbase nan 139.5\n", "line 2: not a number: nan"},
+        {"club 1\ncourse 1 0 A\nhole 4\nimage /dev/zero 1\n", "line 4: no picture file /dev/zero"},
     };
     for (const Row& r : rows) {
         CourseDescSet set;
@@ -394,6 +399,77 @@ TEST(OsmGolf, AHoleHoldsWhatTheProgramReads) {
     EXPECT_FALSE(osmGolfConvert(far.Write(dir), {}, &set, &error));
     EXPECT_NE(error.find("hole 1 is 1600 m long"), std::string::npos) << error;
     removeTree(dir);
+}
+
+// Whatever the tool writes it reads back: the same club file and index
+// from the description as from the set it was written from.
+TEST(CourseDescription, WhatIsWrittenReadsBackToTheSameCourse) {
+    CourseDescClub nameless;
+    nameless.id = 8;
+    CourseDescClub full;
+    full.id = 12345;
+    full.header = "2406150042";
+    full.prefId = 13;
+    full.prefName = "\x93\x8C\x8B\x9E\x93\x73";  // code page 932, as the set holds it
+    full.name = "\x95\x5C\x83\x5C Club";
+    full.nameE = "Hyoso";
+    full.nameI = "Hyoso GC";
+    full.kana = "\xCB\xAE\xB3";
+    full.address = "1-2-3";
+    full.zip = "\x82\x50\x82\x4F\x82\x4F";  // full-width digits
+    full.tel = "03-1234-5678";
+    full.baseLat = 35.5;
+    full.baseLon = -0.2123457;  // west of the Greenwich meridian, to the last written decimal
+    full.north = 35.6;
+    full.east = -0.1;
+    full.south = 35.5;
+    full.west = -0.2123457;
+    full.extra6 = full.hasActions = true;
+    full.actions.push_back({35.5001, -0.15, {1, 2, 3, 4, 65535}});
+    CourseDescCourse course;
+    course.id = 10;
+    course.name = "East";
+    CourseDescHole hole;
+    hole.hasHdcp = hole.hasInfo = hole.hasFrame = hole.hasImage = true;
+    hole.hdcp = 3;
+    hole.info = "dogleg";
+    const double frame[4][2] = {{35.5, -0.2}, {35.5, -0.19}, {35.51, -0.19}, {35.51, -0.2}};
+    std::copy(&frame[0][0], &frame[0][0] + 8, &hole.frame[0][0]);
+    hole.image = {0, 1, 2, 0xFF};
+    hole.imageType = 7;
+    hole.points.push_back({102, 35.501, -0.1501});
+    hole.entrances.push_back({35.5002, -0.1503, 30});
+    course.holes = {hole, CourseDescHole{}};
+    full.courses = {course};
+    // Texts as a mapped course may carry them: line breaks and blanks at
+    // the ends, written on one line without them.
+    CourseDescClub mapped = nameless;
+    mapped.id = 9;
+    mapped.name = " Two\nLines \r";
+    mapped.nameI = "Two Lines";
+    CourseDescClub expectedMapped = mapped;
+    expectedMapped.name = "Two Lines";
+
+    const struct {
+        const char* what;
+        CourseDescClub club, expected;
+    } rows[] = {{"nameless", nameless, nameless}, {"full", full, full}, {"mapped", mapped, expectedMapped}};
+    for (const auto& row : rows) {
+        CourseDescSet set, expected, again;
+        set.clubs = {row.club};
+        expected.clubs = {row.expected};
+        std::string error;
+        const std::string text = courseFormatDescription(set);
+        ASSERT_TRUE(courseParseDescription(text, "", &again, &error)) << row.what << ": " << error << "\n" << text;
+        std::vector<uint8_t> want, got;
+        ASSERT_TRUE(courseBuildClubFile(expected.clubs[0], &want, &error)) << row.what << ": " << error;
+        ASSERT_TRUE(courseBuildClubFile(again.clubs[0], &got, &error)) << row.what << ": " << error;
+        EXPECT_EQ(got, want) << row.what << "\n" << text;
+        ASSERT_TRUE(courseBuildIndexFile(expected, &want, &error)) << error;
+        ASSERT_TRUE(courseBuildIndexFile(again, &got, &error)) << error;
+        EXPECT_EQ(got, want) << row.what;
+        EXPECT_EQ(courseFormatDescription(again), text) << row.what;
+    }
 }
 
 TEST(OsmGolf, MappedCourseBecomesAClub) {
