@@ -54,9 +54,8 @@ TEST(RoundProcess, TheDemoRoundGoesFromHole1ToHole2AndKeepsTheCard) {
     ASSERT_TRUE(osmGolfConvert(testDataDir() + "/osm/allenmore-golf.osm.pbf", osm, &set, &error)) << error;
     ASSERT_TRUE(courseWriteSet(set, root.hostPath("Storage Card/data/"), &error)) << error;
 
-    // The demo's round, with a long stand at every tee after the first: the
-    // replay runs at the receiver's line pace, which may be faster than the
-    // fixes' own times, and the script must find the player on hole 2.
+    // The demo's round, with a long stand at every tee after the first, so
+    // the script finds the player on hole 2 whatever the start-up costs.
     RoundWalkOptions timing;
     timing.standAtFirstTee = 60;
     timing.standAtTee = 600;
@@ -85,11 +84,13 @@ TEST(RoundProcess, TheDemoRoundGoesFromHole1ToHole2AndKeepsTheCard) {
     std::string script = "wait 15000\n" + wake;
     int elapsed = 15400;
     script += golfTapAt(120, 32 + 15 + 77 + 7 + 38);  // main menu item 4: the GPS search, which finds the club
-    script += "wait 1500\n";
+    // The replay starts at the program's first read and its first fix is
+    // valid eight seconds in: the result list comes after that.
+    script += "wait 12000\n" + wake;
     script += golfTapListRow(0, 45);  // the search result
     script += golfTapListRow(0, 44);  // its first course
     script += golfTapListRow(0, 45);  // 1H
-    elapsed += 600 + 1500 + 3 * 600;
+    elapsed += 600 + 12000 + 400 + 3 * 600;
     script += "wait " + std::to_string((atTee2 + 60) * 1000 - elapsed) + "\n";
     script += "key L press 1800\nwait 1500\nshot " + round + "\n";
     script += golfTapAt(40, 370);        // the left title button: the round menu
