@@ -57,7 +57,7 @@ TEST(RoundProcess, TheDemoRoundGoesFromHole1ToHole2AndKeepsTheCard) {
     // The demo's round, with a long stand at every tee after the first, so
     // the script finds the player on hole 2 whatever the start-up costs.
     RoundWalkOptions timing;
-    timing.standAtFirstTee = 60;
+    timing.standAtFirstTee = 120;
     timing.standAtTee = 600;
     Walk walk;
     ASSERT_TRUE(walkRound(set.clubs[0], timing, &walk, &error)) << error;
@@ -84,13 +84,14 @@ TEST(RoundProcess, TheDemoRoundGoesFromHole1ToHole2AndKeepsTheCard) {
     std::string script = "wait 15000\n" + wake;
     int elapsed = 15400;
     script += golfTapAt(120, 32 + 15 + 77 + 7 + 38);  // main menu item 4: the GPS search, which finds the club
-    // The replay starts at the program's first read and its first fix is
-    // valid eight seconds in: the result list comes after that.
-    script += "wait 12000\n" + wake;
+    // The replay's first valid fix comes eight seconds after the receiver's
+    // first read, and the result list after it: some 20 s of device time on
+    // a machine slowed by the sanitizers at this clock speed.
+    script += "wait 45000\n" + wake;
     script += golfTapListRow(0, 45);  // the search result
     script += golfTapListRow(0, 44);  // its first course
     script += golfTapListRow(0, 45);  // 1H
-    elapsed += 600 + 12000 + 400 + 3 * 600;
+    elapsed += 600 + 45000 + 400 + 3 * 600;
     script += "wait " + std::to_string((atTee2 + 60) * 1000 - elapsed) + "\n";
     script += "key L press 1800\nwait 1500\nshot " + round + "\n";
     script += golfTapAt(40, 370);        // the left title button: the round menu
