@@ -6,12 +6,16 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/host_settings.h"
 
@@ -27,16 +31,44 @@ struct Glyph {
     std::vector<uint8_t> coverage;
 };
 
+// A font file, mapped read-only once for the whole process however many
+// faces read it. Each separate mapping would fault in its own copy of the
+// tables and outlines a face touches, and the map labels alone use 72 fonts.
+struct FontFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    const FT_Byte* bytes = nullptr;
+    size_t size = 0;
+    int faces = 0;  // shared faces reading it
+};
+
+// One FreeType face per file and character height. Weight, slant and turn
+// are applied to the outlines after loading, so every font of one height
+// loads the same outlines from the same face.
+struct SharedFace {
+    FontFile* file = nullptr;
+    int height = 0;
+    FT_Face face = nullptr;
+    std::mutex mutex;  // a face serves one thread at a time
+    int fonts = 0;     // HostFonts on it
+};
+
 struct Library {
-    std::mutex mutex;  // guards the library and face creation
+    // Guards the library, the file and face tables and their counts. Taken
+    // before a face's mutex, never while holding one.
+    std::mutex mutex;
     FT_Library lib = nullptr;
     bool tried = false;
     std::string file;
+    std::vector<std::unique_ptr<FontFile>> files;
+    std::vector<std::unique_ptr<SharedFace>> faces;
 };
 
+// Never destroyed: a font deleted by another static's destructor at exit
+// still finds its library.
 Library& library() {
-    static Library l;
-    return l;
+    static Library* l = new Library;
+    return *l;
 }
 
 bool fileExists(const std::string& path) {
@@ -64,6 +96,79 @@ bool ensureLibrary(Library& l) {
     return l.lib != nullptr;
 }
 
+// The mapping of the file, made on its first face; null when it cannot be
+// opened or mapped. Files are told apart by device and inode, so two
+// spellings of one path (or a link to it) share the mapping too. Under the
+// library's mutex.
+FontFile* openFontFile(Library& l, const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        close(fd);
+        return nullptr;
+    }
+    for (const auto& f : l.files) {
+        if (f->device == st.st_dev && f->inode == st.st_ino) {
+            close(fd);
+            return f.get();
+        }
+    }
+    void* bytes = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);  // the mapping stays valid without the descriptor
+    if (bytes == MAP_FAILED) return nullptr;
+    auto file = std::make_unique<FontFile>();
+    file->device = st.st_dev;
+    file->inode = st.st_ino;
+    file->bytes = static_cast<const FT_Byte*>(bytes);
+    file->size = static_cast<size_t>(st.st_size);
+    l.files.push_back(std::move(file));
+    return l.files.back().get();
+}
+
+void dropFileIfUnused(Library& l, FontFile* file) {
+    if (file->faces > 0) return;
+    munmap(const_cast<FT_Byte*>(file->bytes), file->size);
+    std::erase_if(l.files, [file](const std::unique_ptr<FontFile>& f) { return f.get() == file; });
+}
+
+// The face of the file at the height, made on first use; null when the file
+// is no font FreeType reads. Under the library's mutex.
+SharedFace* acquireFace(Library& l, const char* path, int height) {
+    FontFile* file = openFontFile(l, path);
+    if (!file) return nullptr;
+    for (const auto& s : l.faces) {
+        if (s->file == file && s->height == height) {
+            ++s->fonts;
+            return s.get();
+        }
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(l.lib, file->bytes, static_cast<FT_Long>(file->size), 0, &face) != 0 ||
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(height)) != 0) {
+        if (face) FT_Done_Face(face);
+        dropFileIfUnused(l, file);
+        return nullptr;
+    }
+    auto shared = std::make_unique<SharedFace>();
+    shared->file = file;
+    shared->height = height;
+    shared->face = face;
+    shared->fonts = 1;
+    ++file->faces;
+    l.faces.push_back(std::move(shared));
+    return l.faces.back().get();
+}
+
+void releaseFace(Library& l, SharedFace* shared) {
+    if (--shared->fonts > 0) return;
+    FT_Done_Face(shared->face);
+    FontFile* file = shared->file;
+    std::erase_if(l.faces, [shared](const std::unique_ptr<SharedFace>& s) { return s.get() == shared; });
+    --file->faces;
+    dropFileIfUnused(l, file);
+}
+
 inline uint16_t blend565(uint16_t dst, uint16_t src, unsigned a) {
     if (a >= 255) return src;
     // Widen by shifting only, as the rest of the display does.
@@ -78,8 +183,8 @@ inline uint16_t blend565(uint16_t dst, uint16_t src, unsigned a) {
 }  // namespace
 
 struct HostFont {
-    std::mutex mutex;  // one face, used by one thread at a time
-    FT_Face face = nullptr;
+    std::mutex mutex;  // this font's glyphs; taken before the face's mutex
+    SharedFace* shared = nullptr;
     HostFontSpec spec{};
     HostFontMetrics metrics{};
     FT_Matrix matrix{};
@@ -91,6 +196,8 @@ struct HostFont {
         auto it = glyphs.find(cp);
         if (it != glyphs.end()) return it->second;
         Glyph g;
+        std::lock_guard<std::mutex> faceLock(shared->mutex);
+        FT_Face face = shared->face;
         FT_UInt index = FT_Get_Char_Index(face, cp);
         if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
             face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -141,24 +248,26 @@ HostFont* createFont(const char* file, const HostFontSpec& spec) {
     if (!ensureLibrary(l)) return nullptr;
     if (!file) file = l.file.c_str();
     if (!*file) return nullptr;
+    SharedFace* shared = acquireFace(l, file, spec.height);
+    if (!shared) return nullptr;
     auto* f = new HostFont;
     f->spec = spec;
-    if (FT_New_Face(l.lib, file, 0, &f->face) != 0 || FT_Set_Pixel_Sizes(f->face, 0, spec.height) != 0) {
-        if (f->face) FT_Done_Face(f->face);
-        delete f;
-        return nullptr;
-    }
+    f->shared = shared;
+    FT_Face face = shared->face;
+    // Another thread may be loading a glyph of the shared face.
+    std::unique_lock<std::mutex> faceLock(shared->mutex);
     // The cell comes from the face's Windows ascent and descent, as the
     // device's text metrics do, so that every glyph's ink stays inside it.
-    int ascent = static_cast<int>((f->face->size->metrics.ascender + 63) >> 6);
-    int descent = static_cast<int>((-f->face->size->metrics.descender + 63) >> 6);
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f->face, FT_SFNT_OS2))) {
+    int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+    int descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
         if (os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
-            long upem = f->face->units_per_EM;
+            long upem = face->units_per_EM;
             ascent = static_cast<int>((os2->usWinAscent * static_cast<long>(spec.height) + upem - 1) / upem);
             descent = static_cast<int>((os2->usWinDescent * static_cast<long>(spec.height) + upem - 1) / upem);
         }
     }
+    faceLock.unlock();
     if (ascent + descent < spec.height) ascent = spec.height - descent;
     f->metrics.ascent = ascent;
     f->metrics.descent = descent;
@@ -188,15 +297,16 @@ HostFont* hostFontCreateFromFile(const char* path, const HostFontSpec& spec) {
 
 bool hostFontHasGlyph(HostFont* font, uint32_t codePoint) {
     if (!font) return false;
-    std::lock_guard<std::mutex> lock(font->mutex);
-    return FT_Get_Char_Index(font->face, codePoint) != 0;
+    std::lock_guard<std::mutex> lock(font->shared->mutex);
+    return FT_Get_Char_Index(font->shared->face, codePoint) != 0;
 }
 
 void hostFontDelete(HostFont* font) {
     if (!font) return;
     {
-        std::lock_guard<std::mutex> lock(library().mutex);
-        FT_Done_Face(font->face);
+        Library& l = library();
+        std::lock_guard<std::mutex> lock(l.mutex);
+        releaseFace(l, font->shared);
     }
     delete font;
 }

@@ -13,6 +13,20 @@
 
 namespace fs = std::filesystem;
 
+int mappingsOfFile(const std::string& path) {
+    std::error_code error;
+    const std::string target = fs::canonical(path, error).string();
+    if (error) return 0;
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    // address perms offset dev inode path: the path is the rest of the line.
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find('/');
+        if (slash != std::string::npos && line.compare(slash, std::string::npos, target) == 0) ++count;
+    }
+    return count;
+}
+
 std::string makeTempDir(const char* tag) {
     std::string base = fs::temp_directory_path().string() + "/tq-" + tag + "-XXXXXX";
     std::vector<char> buf(base.begin(), base.end());

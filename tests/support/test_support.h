@@ -57,3 +57,6 @@ std::string capturesDir();
 // A fresh temporary folder on the host, removed with the process' own temp files.
 std::string makeTempDir(const char* tag);
 void removeTree(const std::string& path);
+
+// How many mappings of the file (links resolved) /proc/self/maps lists.
+int mappingsOfFile(const std::string& path);
