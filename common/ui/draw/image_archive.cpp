@@ -1,5 +1,6 @@
 #include "common/ui/draw/image_archive.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -84,19 +85,37 @@ int32_t ImageSet::Read(PlatFile file, uint32_t offset) {
     // One region for the whole set, of its exact size; the pictures are
     // drawn from it in place. The default alignment of new keeps 32-bit
     // pixels aligned once their offsets are.
-    base.reset(new (std::nothrow) uint8_t[total > 0 ? total : 1]);
-    if (!base) return -1;
+    uint8_t* memory = new (std::nothrow) uint8_t[total > 0 ? total : 1];
+    if (!memory) return -1;
+    try {
+        base = std::shared_ptr<const uint8_t[]>(memory);
+    } catch (const std::bad_alloc&) {
+        return -1;  // the memory is freed by the failed shared pointer
+    }
     bytesUsed = total;
+    fileOffset = offset;
     for (uint32_t i = 0; i < imageCount; ++i) {
         const ImagePlace& place = places[i];
         ImageEntry& entry = entries[i];
-        uint8_t* at = base.get() + place.memoryOffset;
+        uint8_t* at = memory + place.memoryOffset;
         if (!readAt(file, place.filePosition, at, place.bytes)) return -1;
         entry.pixels = at;
         entry.mask = uiImageHasMask(entry.type)
                          ? at + int64_t{entry.width} * entry.height * uiImagePixelBytes(entry.type)
                          : nullptr;
     }
+    return 0;
+}
+
+int32_t ImageSet::Share(const ImageSet& loaded) {
+    Free();
+    entries.reset(new (std::nothrow) ImageEntry[loaded.count]);
+    if (!entries) return -1;
+    std::copy(loaded.entries.get(), loaded.entries.get() + loaded.count, entries.get());
+    count = loaded.count;
+    bytesUsed = loaded.bytesUsed;
+    base = loaded.base;
+    fileOffset = loaded.fileOffset;
     return 0;
 }
 
@@ -170,9 +189,23 @@ ImageSetHandle CImageArchive::LoadSet(const char* name) {
     }
     std::unique_ptr<ImageSet> set(new (std::nothrow) ImageSet);
     if (!set) return -1;
+    const uint32_t offset = readU32(found + UI_ARC_SET_OFFSET_AT);
+    bool shared = false;
     {
+        // Screens open the sets their parents hold open already; a second
+        // copy of the same pictures would only cost memory.
+        CHostLockGuard guard(m_lock);
+        for (const ImageSet* loaded : m_slots) {
+            if (loaded && loaded->fileOffset == offset) {
+                if (set->Share(*loaded) != 0) return -1;
+                shared = true;
+                break;
+            }
+        }
+    }
+    if (!shared) {
         CHostLockGuard guard(m_fileLock);
-        if (set->Load(m_file, readU32(found + UI_ARC_SET_OFFSET_AT)) != 0) {
+        if (set->Load(m_file, offset) != 0) {
             platDebugPrint("bitmap archive : set %s cannot be read\n", name);
             return -1;
         }

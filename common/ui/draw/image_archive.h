@@ -68,11 +68,19 @@ struct ImageSet {
     int32_t Load(PlatFile file, uint32_t offset);
     void Free();
 
+    // A second load of a set already in a slot: its own entries and slot,
+    // over the same pictures (set memory is never written after the load).
+    // 0, or -1 when memory is missing.
+    int32_t Share(const ImageSet& loaded);
+
     std::unique_ptr<ImageEntry[]> entries;
     int32_t count = 0;
     ImageSetHandle handle = -1;
     int64_t bytesUsed = 0;
-    std::unique_ptr<uint8_t[]> base;  // every image's pixels and mask, in file order
+    // Every image's pixels and mask, in file order; shared by every slot
+    // that holds the set, freed with the last of them.
+    std::shared_ptr<const uint8_t[]> base;
+    uint32_t fileOffset = 0;
 
 private:
     int32_t Read(PlatFile file, uint32_t offset);
@@ -90,7 +98,8 @@ public:
 
     // Loads the named set (case-sensitive) into the lowest free slot; -1
     // when the name is not in the directory, the set cannot be read or all
-    // 64 slots are in use. Loading a name twice gives two slots.
+    // 64 slots are in use. Loading a name twice gives two slots, which
+    // share one copy of its pictures.
     ImageSetHandle LoadSet(const char* name);
     // Takes the set for drawing (use count + 1); null for a handle that
     // holds none. Every set taken is given back with Unlock.

@@ -26,7 +26,7 @@ std::vector<BitmapArcSet> sampleSets() {
 
 using ImageArchive = ArchiveTest;
 
-TEST_F(ImageArchive, LoadsSetsByExactNameIntoTheirOwnMemory) {
+TEST_F(ImageArchive, LoadsSetsByExactNameAndSharesTheirPictures) {
     open(sampleSets());
     EXPECT_EQ(theImageArchive, archive.get());
     const ImageSetHandle menu = archive->LoadSet("MENU");
@@ -70,18 +70,32 @@ TEST_F(ImageArchive, LoadsSetsByExactNameIntoTheirOwnMemory) {
     EXPECT_EQ(set->entries[3].width, 0);
     archive->Unlock(common);
 
-    // Case counts; a second load of a name gets its own slot and memory.
+    // Case counts. A second load of a name gets its own slot over the same
+    // pictures, which stay while either slot holds them.
     EXPECT_EQ(archive->LoadSet("menu"), -1);
     EXPECT_EQ(archive->LoadSet("MENU "), -1);
     EXPECT_EQ(archive->LoadSet(""), -1);
     EXPECT_EQ(archive->LoadSet(nullptr), -1);
     const ImageSetHandle again = archive->LoadSet("MENU");
     EXPECT_EQ(again, 2);
-    EXPECT_NE(archive->Lock(again)->base.get(), archive->Lock(menu)->base.get());
+    const uint8_t* pixels = archive->Lock(menu)->base.get();
+    EXPECT_EQ(archive->Lock(again)->base.get(), pixels);
+    EXPECT_EQ(archive->Lock(again)->entries[1].pixels, pixels + 8);
+    archive->Unlock(again);
     archive->Unlock(again);
     archive->Unlock(menu);
+    archive->ReleaseSet(menu);
+    set = archive->Lock(again);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->count, 2);
+    EXPECT_EQ(std::memcmp(set->entries[1].pixels + 12, bgra, 4), 0);
+    archive->Unlock(again);
+    EXPECT_EQ(archive->LoadSet("MENU"), menu);
+    archive->ReleaseSet(again);
+    EXPECT_EQ(archive->Lock(menu)->entries[1].pixels, pixels + 8);
+    archive->Unlock(menu);
     const ImageSetHandle empty = archive->LoadSet("EMPTY");
-    ASSERT_EQ(empty, 3);
+    ASSERT_EQ(empty, again);
     EXPECT_EQ(archive->Lock(empty)->count, 0);
     archive->Unlock(empty);
 
