@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -128,10 +129,11 @@ TEST(HostText, TwoThreadsDrawAtOnce) {
     EXPECT_EQ(a.pixels, b.pixels);
 }
 
-// Fonts made and deleted on several threads at once share one face per
-// height and one mapping of the file; a face outlives every font but the last
-// on it, so text drawn in a font whose twins were deleted still comes out.
-TEST(HostText, ThreadsShareOneMappingAndFacesLiveWhileAFontUsesThem) {
+// Fonts made and deleted on several threads at once share one opening of
+// the file (never more than one mapping); a face and a size outlive every
+// font but the last on them, so text drawn in a font whose twins were
+// deleted still comes out the same.
+TEST(HostText, ThreadsShareOneOpeningAndFacesLiveWhileAFontUsesThem) {
     const std::string file = hostFontFile();
     FontPtr keep = font(14);
     Canvas before(200, 40);
@@ -149,7 +151,7 @@ TEST(HostText, ThreadsShareOneMappingAndFacesLiveWhileAFontUsesThem) {
                 ASSERT_NE(f, nullptr);
                 hostDrawText(c.target(), f.get(), 50, 50, u"角度", 2, 0xFFFF, nullptr);
             }
-            mapped[t] = mappingsOfFile(file);
+            mapped[t] = std::max(mappingsOfFile(file), descriptorsOfFile(file));
         });
     }
     for (std::thread& t : threads) t.join();
@@ -157,9 +159,10 @@ TEST(HostText, ThreadsShareOneMappingAndFacesLiveWhileAFontUsesThem) {
     Canvas after(200, 40);
     hostDrawText(after.target(), keep.get(), 2, 2, u"共有フェイス", 6, 0xFFFF, nullptr);
     EXPECT_EQ(after.pixels, before.pixels);
-    EXPECT_EQ(mappingsOfFile(file), 1);
+    EXPECT_EQ(descriptorsOfFile(file), 1);
     keep.reset();
     EXPECT_EQ(mappingsOfFile(file), 0);
+    EXPECT_EQ(descriptorsOfFile(file), 0);
 }
 
 }  // namespace

@@ -27,6 +27,18 @@ int mappingsOfFile(const std::string& path) {
     return count;
 }
 
+int descriptorsOfFile(const std::string& path) {
+    std::error_code error;
+    const fs::path target = fs::canonical(path, error);
+    if (error) return 0;
+    int count = 0;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(fd.path(), unreadable) == target) ++count;
+    }
+    return count;
+}
+
 std::string makeTempDir(const char* tag) {
     std::string base = fs::temp_directory_path().string() + "/tq-" + tag + "-XXXXXX";
     std::vector<char> buf(base.begin(), base.end());

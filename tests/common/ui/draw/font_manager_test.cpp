@@ -161,10 +161,11 @@ TEST(FontManagerSize, TurnedFontsTakeTheProgramsSize) {
     EXPECT_EQ(uiRotatedFontSize, 12);
 }
 
-// Every family, size and turn reads the one mapping of the font file, and
-// the mapping goes with the last font: the programs hold some hundred fonts,
-// and a mapping of its own per font made each of them fault in the file again.
-TEST(FontManagerFile, EveryHandleSizeAndAngleReadsOneMappingOfTheFontFile) {
+// Every family, size and turn reads the font file through one descriptor,
+// which goes with the last font, and the file is never mapped more than
+// once: the programs hold some hundred fonts, and a mapping of its own per
+// font made each of them fault in the file again.
+TEST(FontManagerFile, EveryHandleSizeAndAngleReadsTheFontFileOnce) {
     const std::string file = hostFontFile();
     ASSERT_FALSE(file.empty());
     {
@@ -185,9 +186,11 @@ TEST(FontManagerFile, EveryHandleSizeAndAngleReadsOneMappingOfTheFontFile) {
             ASSERT_EQ(fonts.SetAngle(handles[0], angle), 1);
             ASSERT_TRUE(hostTextExtent(fonts.Entry(handles[0])->font, u"京都駅", 3, &w, &cell));
         }
-        EXPECT_EQ(mappingsOfFile(file), 1);
+        EXPECT_LE(mappingsOfFile(file), 1);
+        EXPECT_EQ(descriptorsOfFile(file), 1);
     }
     EXPECT_EQ(mappingsOfFile(file), 0);
+    EXPECT_EQ(descriptorsOfFile(file), 0);
 }
 
 }  // namespace
