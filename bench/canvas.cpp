@@ -129,7 +129,7 @@ BENCHMARK(BM_DrawImage)
 void BM_DrawMaskedImage_Argb4444(benchmark::State& state) {
     Fixture& f = fixture();
     ImageSet* set = theImageArchive->Lock(f.set);
-    const ImageEntry* image = &set->entries[UI_IMAGE_ARGB4444];
+    const ImageEntry* image = theImageArchive->Picture(set, UI_IMAGE_ARGB4444);
     runAgainstBlit(state, kSide, kSide, [&] { f.canvas.DrawMaskedImage(10, 10, image); });
     theImageArchive->Unlock(f.set);
 }

@@ -33,8 +33,10 @@ struct HostCall {
 };
 
 // The calls of this process, oldest first. The log keeps the last
-// HOST_CALL_LOG_LIMIT calls, so a long run does not grow without end.
-constexpr size_t HOST_CALL_LOG_LIMIT = 4096;
+// HOST_CALL_LOG_LIMIT calls, so a long run does not grow without end: the
+// programs poll their drivers several times a second, and each call kept
+// costs some 400 bytes of memory that no one but a test reads.
+constexpr size_t HOST_CALL_LOG_LIMIT = 512;
 std::vector<HostCall> hostCallLog();
 void hostCallLogClear();
 

@@ -3,15 +3,20 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <cerrno>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/host_settings.h"
 
@@ -27,16 +32,48 @@ struct Glyph {
     std::vector<uint8_t> coverage;
 };
 
+// A font file, opened once for the whole process however many fonts use
+// it, with one FreeType face over it. The face reads the file through the
+// descriptor rather than through a mapping: glyph outlines are a few hundred
+// bytes here and there all over the file (a list of kanji names touches
+// glyphs from end to end), and each read of a mapping would bring the 64 KB
+// around it into the process's resident memory as well.
+struct FontFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int fd = -1;
+    FT_StreamRec stream{};
+    FT_Face face = nullptr;
+    std::mutex mutex;  // the face serves one thread at a time
+    int sizes = 0;     // size objects on the face
+};
+
+// One FreeType size object per file and character height. Weight, slant and
+// turn are applied to the outlines after loading, so every font of one
+// height shares it.
+struct SharedSize {
+    FontFile* file = nullptr;
+    int height = 0;
+    FT_Size size = nullptr;
+    int fonts = 0;  // HostFonts on it
+};
+
 struct Library {
-    std::mutex mutex;  // guards the library and face creation
+    // Guards the library, the file and size tables and their counts. Taken
+    // before a file's mutex, never while holding one.
+    std::mutex mutex;
     FT_Library lib = nullptr;
     bool tried = false;
     std::string file;
+    std::vector<std::unique_ptr<FontFile>> files;
+    std::vector<std::unique_ptr<SharedSize>> sizes;
 };
 
+// Never destroyed: a font deleted by another static's destructor at exit
+// still finds its library.
 Library& library() {
-    static Library l;
-    return l;
+    static Library* l = new Library;
+    return *l;
 }
 
 bool fileExists(const std::string& path) {
@@ -64,6 +101,116 @@ bool ensureLibrary(Library& l) {
     return l.lib != nullptr;
 }
 
+// FreeType's reads of a font file; a count of 0 asks for a seek, which
+// answers 0 when it stays inside the file. Called under the file's mutex.
+unsigned long readFontBytes(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    if (count == 0) return offset <= stream->size ? 0 : 1;
+    const int fd = static_cast<int>(stream->descriptor.value);
+    unsigned long done = 0;
+    while (done < count) {
+        ssize_t n = pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<unsigned long>(n);
+    }
+    return done;
+}
+
+void closeFontStream(FT_Stream) {}  // the descriptor goes with its FontFile
+
+void closeFontFile(Library& l, FontFile* file) {
+    if (file->face) FT_Done_Face(file->face);
+    close(file->fd);
+    std::erase_if(l.files, [file](const std::unique_ptr<FontFile>& f) { return f.get() == file; });
+}
+
+// The file with its face, opened on its first font; null when it cannot be
+// opened or is no font FreeType reads. Files are told apart by device and
+// inode, so two spellings of one path (or a link to it) share one face.
+// Under the library's mutex.
+FontFile* openFontFile(Library& l, const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        close(fd);
+        return nullptr;
+    }
+    for (const auto& f : l.files) {
+        if (f->device == st.st_dev && f->inode == st.st_ino) {
+            close(fd);
+            return f.get();
+        }
+    }
+    auto owned = std::make_unique<FontFile>();
+    FontFile* file = owned.get();
+    file->device = st.st_dev;
+    file->inode = st.st_ino;
+    file->fd = fd;
+    file->stream.size = static_cast<unsigned long>(st.st_size);
+    file->stream.descriptor.value = fd;
+    file->stream.read = readFontBytes;
+    file->stream.close = closeFontStream;
+    l.files.push_back(std::move(owned));
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &file->stream;
+    if (FT_Open_Face(l.lib, &args, 0, &file->face) != 0) {
+        file->face = nullptr;
+        closeFontFile(l, file);
+        return nullptr;
+    }
+    return file;
+}
+
+// The size object of the file at the height, made on first use; null when
+// the file cannot be read or the height is refused. Under the library's
+// mutex.
+SharedSize* acquireSize(Library& l, const char* path, int height) {
+    FontFile* file = openFontFile(l, path);
+    if (!file) return nullptr;
+    for (const auto& s : l.sizes) {
+        if (s->file == file && s->height == height) {
+            ++s->fonts;
+            return s.get();
+        }
+    }
+    FT_Size size = nullptr;
+    {
+        // Other threads may be loading glyphs of the face at their sizes.
+        std::lock_guard<std::mutex> faceLock(file->mutex);
+        if (FT_New_Size(file->face, &size) != 0) {
+            size = nullptr;
+        } else if (FT_Activate_Size(size) != 0 || FT_Set_Pixel_Sizes(file->face, 0, static_cast<FT_UInt>(height)) != 0) {
+            FT_Done_Size(size);
+            size = nullptr;
+        }
+    }
+    if (!size) {
+        if (file->sizes == 0) closeFontFile(l, file);
+        return nullptr;
+    }
+    auto shared = std::make_unique<SharedSize>();
+    shared->file = file;
+    shared->height = height;
+    shared->size = size;
+    shared->fonts = 1;
+    ++file->sizes;
+    l.sizes.push_back(std::move(shared));
+    return l.sizes.back().get();
+}
+
+void releaseSize(Library& l, SharedSize* shared) {
+    if (--shared->fonts > 0) return;
+    FontFile* file = shared->file;
+    {
+        std::lock_guard<std::mutex> faceLock(file->mutex);
+        FT_Done_Size(shared->size);
+    }
+    std::erase_if(l.sizes, [shared](const std::unique_ptr<SharedSize>& s) { return s.get() == shared; });
+    if (--file->sizes == 0) closeFontFile(l, file);
+}
+
 inline uint16_t blend565(uint16_t dst, uint16_t src, unsigned a) {
     if (a >= 255) return src;
     // Widen by shifting only, as the rest of the display does.
@@ -78,8 +225,8 @@ inline uint16_t blend565(uint16_t dst, uint16_t src, unsigned a) {
 }  // namespace
 
 struct HostFont {
-    std::mutex mutex;  // one face, used by one thread at a time
-    FT_Face face = nullptr;
+    std::mutex mutex;  // this font's glyphs; taken before the face's mutex
+    SharedSize* shared = nullptr;
     HostFontSpec spec{};
     HostFontMetrics metrics{};
     FT_Matrix matrix{};
@@ -91,6 +238,9 @@ struct HostFont {
         auto it = glyphs.find(cp);
         if (it != glyphs.end()) return it->second;
         Glyph g;
+        std::lock_guard<std::mutex> faceLock(shared->file->mutex);
+        FT_Face face = shared->file->face;
+        FT_Activate_Size(shared->size);
         FT_UInt index = FT_Get_Char_Index(face, cp);
         if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
             face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -141,24 +291,27 @@ HostFont* createFont(const char* file, const HostFontSpec& spec) {
     if (!ensureLibrary(l)) return nullptr;
     if (!file) file = l.file.c_str();
     if (!*file) return nullptr;
+    SharedSize* shared = acquireSize(l, file, spec.height);
+    if (!shared) return nullptr;
     auto* f = new HostFont;
     f->spec = spec;
-    if (FT_New_Face(l.lib, file, 0, &f->face) != 0 || FT_Set_Pixel_Sizes(f->face, 0, spec.height) != 0) {
-        if (f->face) FT_Done_Face(f->face);
-        delete f;
-        return nullptr;
-    }
+    f->shared = shared;
+    FT_Face face = shared->file->face;
+    // Another thread may be loading a glyph of the shared face.
+    std::unique_lock<std::mutex> faceLock(shared->file->mutex);
+    FT_Activate_Size(shared->size);
     // The cell comes from the face's Windows ascent and descent, as the
     // device's text metrics do, so that every glyph's ink stays inside it.
-    int ascent = static_cast<int>((f->face->size->metrics.ascender + 63) >> 6);
-    int descent = static_cast<int>((-f->face->size->metrics.descender + 63) >> 6);
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f->face, FT_SFNT_OS2))) {
+    int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+    int descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
         if (os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
-            long upem = f->face->units_per_EM;
+            long upem = face->units_per_EM;
             ascent = static_cast<int>((os2->usWinAscent * static_cast<long>(spec.height) + upem - 1) / upem);
             descent = static_cast<int>((os2->usWinDescent * static_cast<long>(spec.height) + upem - 1) / upem);
         }
     }
+    faceLock.unlock();
     if (ascent + descent < spec.height) ascent = spec.height - descent;
     f->metrics.ascent = ascent;
     f->metrics.descent = descent;
@@ -188,15 +341,16 @@ HostFont* hostFontCreateFromFile(const char* path, const HostFontSpec& spec) {
 
 bool hostFontHasGlyph(HostFont* font, uint32_t codePoint) {
     if (!font) return false;
-    std::lock_guard<std::mutex> lock(font->mutex);
-    return FT_Get_Char_Index(font->face, codePoint) != 0;
+    std::lock_guard<std::mutex> lock(font->shared->file->mutex);
+    return FT_Get_Char_Index(font->shared->file->face, codePoint) != 0;
 }
 
 void hostFontDelete(HostFont* font) {
     if (!font) return;
     {
-        std::lock_guard<std::mutex> lock(library().mutex);
-        FT_Done_Face(font->face);
+        Library& l = library();
+        std::lock_guard<std::mutex> lock(l.mutex);
+        releaseSize(l, font->shared);
     }
     delete font;
 }

@@ -106,7 +106,8 @@ int32_t memoCount() { return thePosMemoList ? thePosMemoList->Count() : 0; }
 // ---- Top menu ----------------------------------------------------------------------------
 
 CTopMenuScreen::CTopMenuScreen(CWidget* parent) : CScreen(parent, 1, 1, 1, 1, 1) {
-    theTopMenuImages = OpenImageSet("COMMMENU");
+    m_topImages = OpenImageSet("COMMMENU");
+    theTopMenuImages = m_topImages;
     if (theSmallMenuImages < 0) theSmallMenuImages = OpenImageSet("MENU_S");
     if (m_backButton) m_backButton->Hide();
     if (m_titleBar) {
@@ -134,8 +135,10 @@ CTopMenuScreen::CTopMenuScreen(CWidget* parent) : CScreen(parent, 1, 1, 1, 1, 1)
 }
 
 CTopMenuScreen::~CTopMenuScreen() {
-    CloseImageSet(theTopMenuImages);
-    theTopMenuImages = -1;
+    // Its own load, whichever handle the main menu has published since:
+    // closing the published one would leave this one's slot loaded for good.
+    CloseImageSet(m_topImages);
+    if (theTopMenuImages == m_topImages) theTopMenuImages = -1;
     // The watcher stops by its flag; it may be asleep, so it is woken.
     m_stop = true;
     m_wake.Set();
@@ -188,7 +191,9 @@ void CTopMenuScreen::OpenButton(int32_t index) {
 // ---- Main menu ---------------------------------------------------------------------------
 
 CMainMenuScreen::CMainMenuScreen(CWidget* parent) : CScreen(parent, 1, 1, 1, 1, 1) {
-    theTopMenuImages = OpenImageSet("COMMMENU");
+    m_openerTopImages = theTopMenuImages;
+    m_topImages = OpenImageSet("COMMMENU");
+    theTopMenuImages = m_topImages;
     theMainMenuImages = OpenImageSet("MAINMENU");
     if (m_titleBar) {
         m_titleBar->imageSet = theTopMenuImages;
@@ -199,10 +204,12 @@ CMainMenuScreen::CMainMenuScreen(CWidget* parent) : CScreen(parent, 1, 1, 1, 1, 
 }
 
 CMainMenuScreen::~CMainMenuScreen() {
-    // The archive counts uses: the top menu's "COMMMENU" stays open.
+    // Each load has a slot of its own: this one's goes, and the top menu's
+    // load it replaced is published again.
     CloseImageSet(theMainMenuImages);
-    CloseImageSet(theTopMenuImages);
+    CloseImageSet(m_topImages);
     theMainMenuImages = -1;
+    if (theTopMenuImages == m_topImages) theTopMenuImages = m_openerTopImages;
 }
 
 void CMainMenuScreen::BuildButtons() {

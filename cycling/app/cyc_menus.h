@@ -76,6 +76,7 @@ private:
     void OnGolfWatch(const UiEvent& event);
 
     CImageButton* m_buttons[3] = {};
+    ImageSetHandle m_topImages = -1;  // its own "COMMMENU" load
     std::atomic<bool> m_stop{false};
     CHostEvent m_wake;
     ThreadRecord m_watcher{};
@@ -90,6 +91,12 @@ public:
     // Shown again only while a screen is still open and not every screen is
     // being closed.
     void OnChildClosed(const UiEvent& event);
+
+private:
+    // Its own "COMMMENU" load, published in theTopMenuImages while it lives,
+    // and the handle that was published before (the top menu's).
+    ImageSetHandle m_topImages = -1;
+    ImageSetHandle m_openerTopImages = -1;
 };
 
 class CSearchMenuScreen : public CScreen {

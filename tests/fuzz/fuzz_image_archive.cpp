@@ -19,13 +19,15 @@ constexpr int kViewWidth = 48;
 constexpr int kViewHeight = 40;
 
 bool within(const ImageSet& set, const uint8_t* p, int64_t n) {
-    const uint8_t* base = set.base.get();
+    const uint8_t* base = set.base;
     return p && p >= base && n >= 0 && p - base <= set.bytesUsed && n <= set.bytesUsed - (p - base);
 }
 
-void checkSet(const ImageSet& set) {
+void checkSet(CImageArchive& archive, ImageSet& set) {
     FUZZ_CHECK(set.count >= 0);
     for (int32_t i = 0; i < set.count; ++i) {
+        // Every picture of a set the header pass took lies inside the file.
+        FUZZ_CHECK(archive.Picture(&set, i) == &set.entries[i]);
         const ImageEntry& e = set.entries[i];
         FUZZ_CHECK(e.width >= 0 && e.height >= 0 && e.width <= UI_ARC_MAX_IMAGE_SIDE &&
                    e.height <= UI_ARC_MAX_IMAGE_SIDE);
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(handle < UI_IMAGE_SLOT_COUNT);
         ImageSet* set = archive.Lock(handle);
         FUZZ_CHECK(set);
-        checkSet(*set);
+        checkSet(archive, *set);
         const int32_t count = set->count;
         archive.Unlock(handle);
         for (int32_t i = 0; i < count && i < 8; ++i) draw(view, handle, i);

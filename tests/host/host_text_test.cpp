@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <string>
 #include <thread>
 
 #include "host/host_text.h"
@@ -125,6 +127,42 @@ TEST(HostText, TwoThreadsDrawAtOnce) {
     t1.join();
     t2.join();
     EXPECT_EQ(a.pixels, b.pixels);
+}
+
+// Fonts made and deleted on several threads at once share one opening of
+// the file (never more than one mapping); a face and a size outlive every
+// font but the last on them, so text drawn in a font whose twins were
+// deleted still comes out the same.
+TEST(HostText, ThreadsShareOneOpeningAndFacesLiveWhileAFontUsesThem) {
+    const std::string file = hostFontFile();
+    FontPtr keep = font(14);
+    Canvas before(200, 40);
+    hostDrawText(before.target(), keep.get(), 2, 2, u"共有フェイス", 6, 0xFFFF, nullptr);
+    std::vector<std::thread> threads;
+    int mapped[4] = {};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &file, &mapped] {
+            std::vector<FontPtr> fonts;
+            for (int height : {10, 14, 18})
+                for (int escapement = 0; escapement < 3600; escapement += 450)
+                    fonts.push_back(font(height, t % 2 ? 700 : 400, t >= 2, escapement));
+            Canvas c(100, 100);
+            for (const FontPtr& f : fonts) {
+                ASSERT_NE(f, nullptr);
+                hostDrawText(c.target(), f.get(), 50, 50, u"角度", 2, 0xFFFF, nullptr);
+            }
+            mapped[t] = std::max(mappingsOfFile(file), descriptorsOfFile(file));
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int count : mapped) EXPECT_EQ(count, 1);
+    Canvas after(200, 40);
+    hostDrawText(after.target(), keep.get(), 2, 2, u"共有フェイス", 6, 0xFFFF, nullptr);
+    EXPECT_EQ(after.pixels, before.pixels);
+    EXPECT_EQ(descriptorsOfFile(file), 1);
+    keep.reset();
+    EXPECT_EQ(mappingsOfFile(file), 0);
+    EXPECT_EQ(descriptorsOfFile(file), 0);
 }
 
 }  // namespace

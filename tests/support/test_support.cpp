@@ -13,6 +13,32 @@
 
 namespace fs = std::filesystem;
 
+int mappingsOfFile(const std::string& path) {
+    std::error_code error;
+    const std::string target = fs::canonical(path, error).string();
+    if (error) return 0;
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    // address perms offset dev inode path: the path is the rest of the line.
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find('/');
+        if (slash != std::string::npos && line.compare(slash, std::string::npos, target) == 0) ++count;
+    }
+    return count;
+}
+
+int descriptorsOfFile(const std::string& path) {
+    std::error_code error;
+    const fs::path target = fs::canonical(path, error);
+    if (error) return 0;
+    int count = 0;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(fd.path(), unreadable) == target) ++count;
+    }
+    return count;
+}
+
 std::string makeTempDir(const char* tag) {
     std::string base = fs::temp_directory_path().string() + "/tq-" + tag + "-XXXXXX";
     std::vector<char> buf(base.begin(), base.end());

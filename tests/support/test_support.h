@@ -57,3 +57,8 @@ std::string capturesDir();
 // A fresh temporary folder on the host, removed with the process' own temp files.
 std::string makeTempDir(const char* tag);
 void removeTree(const std::string& path);
+
+// How many mappings of the file (links resolved) /proc/self/maps lists, and
+// how many of the process's open descriptors name it.
+int mappingsOfFile(const std::string& path);
+int descriptorsOfFile(const std::string& path);

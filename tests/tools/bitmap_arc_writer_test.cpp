@@ -152,7 +152,8 @@ TEST(BitmapArcWriter, ReadsBackThroughTheArchive) {
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const BitmapArcImage& written = sets[0].images[i];
-        const ImageEntry& read = set->entries[i];
+        ASSERT_NE(archive.Picture(set, i), nullptr);
+        const ImageEntry& read = *archive.Picture(set, i);
         EXPECT_EQ(read.type, written.type);
         EXPECT_EQ(read.width, 11);
         EXPECT_EQ(read.height, 3);

@@ -1,8 +1,12 @@
 #include "common/ui/draw/image_archive.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
+
+#include "host/host_memory.h"
 
 // Pixels are read from the file straight into the memory they are drawn from.
 static_assert(std::endian::native == std::endian::little, "the archive's pixels are little-endian");
@@ -29,7 +33,26 @@ struct ImagePlace {
     int64_t bytes;  // pixels and mask
 };
 
+enum PictureState : uint8_t { PICTURE_UNREAD, PICTURE_READ, PICTURE_UNREADABLE };
+
 }  // namespace
+
+struct ImageSetMemory {
+    ImageSetMemory() = default;
+    ~ImageSetMemory() { hostMemoryRelease(base, static_cast<size_t>(size)); }
+    ImageSetMemory(const ImageSetMemory&) = delete;
+    ImageSetMemory& operator=(const ImageSetMemory&) = delete;
+
+    uint8_t* base = nullptr;
+    int64_t size = 0;
+    std::unique_ptr<ImagePlace[]> places;
+    // Set with release once the picture's bytes are in place, so a drawer
+    // that reads PICTURE_READ with acquire sees them; put back to unread only
+    // under the archive's lock while no drawing holds the set.
+    std::unique_ptr<std::atomic<uint8_t>[]> states;
+    std::unique_ptr<std::atomic<uint32_t>[]> lastUse;  // the archive's clock at the last draw
+    int32_t holders = 0;  // drawings holding any slot over this memory (the archive's lock)
+};
 
 // ---- One set ------------------------------------------------------------------
 
@@ -50,9 +73,12 @@ int32_t ImageSet::Read(PlatFile file, uint32_t offset) {
     // cannot hold is damage, not a reason to allocate.
     if (imageCount > (fileSize - position) / UI_ARC_IMAGE_HEADER_SIZE) return -1;
 
+    auto held = std::make_shared<ImageSetMemory>();
     entries.reset(new (std::nothrow) ImageEntry[imageCount]);
-    std::unique_ptr<ImagePlace[]> places(new (std::nothrow) ImagePlace[imageCount]);
-    if (!entries || !places) return -1;
+    held->places.reset(new (std::nothrow) ImagePlace[imageCount]);
+    held->states.reset(new (std::nothrow) std::atomic<uint8_t>[imageCount]);
+    held->lastUse.reset(new (std::nothrow) std::atomic<uint32_t>[imageCount]);
+    if (!entries || !held->places || !held->states || !held->lastUse) return -1;
     int64_t total = 0;
     for (uint32_t i = 0; i < imageCount; ++i) {
         uint8_t header[UI_ARC_IMAGE_HEADER_SIZE];
@@ -75,34 +101,53 @@ int32_t ImageSet::Read(PlatFile file, uint32_t offset) {
         entry.width = static_cast<int32_t>(width);
         entry.height = static_cast<int32_t>(height);
         entry.type = static_cast<int32_t>(type);
-        places[i] = ImagePlace{position, total, pixels + mask};
+        held->places[i] = ImagePlace{position, total, pixels + mask};
+        held->states[i].store(PICTURE_UNREAD, std::memory_order_relaxed);
+        held->lastUse[i].store(0, std::memory_order_relaxed);
         total += pixels + mask;
         position += pixels + mask;
     }
     count = static_cast<int32_t>(imageCount);
 
-    // One region for the whole set, of its exact size; the pictures are
-    // drawn from it in place. The default alignment of new keeps 32-bit
-    // pixels aligned once their offsets are.
-    base.reset(new (std::nothrow) uint8_t[total > 0 ? total : 1]);
-    if (!base) return -1;
-    bytesUsed = total;
+    // One region for the whole set, of its exact size, whose pages take
+    // memory only as pictures are read into them; the pictures are drawn
+    // from it in place. The region starts on a page, so 32-bit pixels are
+    // aligned once their offsets are.
+    held->base = static_cast<uint8_t*>(hostMemoryReserve(static_cast<size_t>(total)));
+    if (!held->base) return -1;
+    held->size = total;
     for (uint32_t i = 0; i < imageCount; ++i) {
-        const ImagePlace& place = places[i];
         ImageEntry& entry = entries[i];
-        uint8_t* at = base.get() + place.memoryOffset;
-        if (!readAt(file, place.filePosition, at, place.bytes)) return -1;
+        uint8_t* at = held->base + held->places[i].memoryOffset;
         entry.pixels = at;
         entry.mask = uiImageHasMask(entry.type)
                          ? at + int64_t{entry.width} * entry.height * uiImagePixelBytes(entry.type)
                          : nullptr;
     }
+    base = held->base;
+    bytesUsed = total;
+    fileOffset = offset;
+    memory = std::move(held);
+    return 0;
+}
+
+int32_t ImageSet::Share(const ImageSet& loaded) {
+    Free();
+    entries.reset(new (std::nothrow) ImageEntry[loaded.count]);
+    if (!entries) return -1;
+    std::copy(loaded.entries.get(), loaded.entries.get() + loaded.count, entries.get());
+    count = loaded.count;
+    bytesUsed = loaded.bytesUsed;
+    base = loaded.base;
+    fileOffset = loaded.fileOffset;
+    memory = loaded.memory;
     return 0;
 }
 
 void ImageSet::Free() {
     entries.reset();
-    base.reset();
+    memory.reset();
+    base = nullptr;
     count = 0;
     bytesUsed = 0;
 }
@@ -170,9 +215,23 @@ ImageSetHandle CImageArchive::LoadSet(const char* name) {
     }
     std::unique_ptr<ImageSet> set(new (std::nothrow) ImageSet);
     if (!set) return -1;
+    const uint32_t offset = readU32(found + UI_ARC_SET_OFFSET_AT);
+    bool shared = false;
     {
+        // Screens open the sets their parents hold open already; a second
+        // copy of the same pictures would only cost memory.
+        CHostLockGuard guard(m_lock);
+        for (const ImageSet* loaded : m_slots) {
+            if (loaded && loaded->fileOffset == offset) {
+                if (set->Share(*loaded) != 0) return -1;
+                shared = true;
+                break;
+            }
+        }
+    }
+    if (!shared) {
         CHostLockGuard guard(m_fileLock);
-        if (set->Load(m_file, readU32(found + UI_ARC_SET_OFFSET_AT)) != 0) {
+        if (set->Load(m_file, offset) != 0) {
             platDebugPrint("bitmap archive : set %s cannot be read\n", name);
             return -1;
         }
@@ -189,15 +248,87 @@ ImageSetHandle CImageArchive::LoadSet(const char* name) {
 ImageSet* CImageArchive::Lock(ImageSetHandle handle) {
     if (handle < 0 || handle >= UI_IMAGE_SLOT_COUNT) return nullptr;
     CHostLockGuard guard(m_lock);
-    if (!m_slots[handle]) return nullptr;
+    ImageSet* set = m_slots[handle];
+    if (!set) return nullptr;
     ++m_useCounts[handle];
-    return m_slots[handle];
+    if (set->memory) ++set->memory->holders;
+    return set;
 }
 
 void CImageArchive::Unlock(ImageSetHandle handle) {
     if (handle < 0 || handle >= UI_IMAGE_SLOT_COUNT) return;
     CHostLockGuard guard(m_lock);
-    if (m_useCounts[handle] > 0 && --m_useCounts[handle] == 0) m_released.Set();
+    if (m_useCounts[handle] <= 0) return;  // an unmatched give-back changes nothing
+    ImageSetMemory* held = m_slots[handle] ? m_slots[handle]->memory.get() : nullptr;
+    if (held && --held->holders == 0 && m_pictureBytes.load(std::memory_order_relaxed) > UI_ARC_PICTURE_BUDGET)
+        GiveBackPictures(UI_ARC_PICTURE_BUDGET);
+    if (--m_useCounts[handle] == 0) m_released.Set();
+}
+
+const ImageEntry* CImageArchive::Picture(ImageSet* set, int32_t index) {
+    if (!set || index < 0 || index >= set->count) return nullptr;
+    ImageSetMemory* held = set->memory.get();
+    if (!held) return nullptr;
+    held->lastUse[index].store(m_clock.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    uint8_t state = held->states[index].load(std::memory_order_acquire);
+    if (state == PICTURE_UNREAD) {
+        // The caller holds the set, so nothing gives this picture back
+        // meanwhile; the file lock keeps two readers of it apart.
+        CHostLockGuard fileGuard(m_fileLock);
+        state = held->states[index].load(std::memory_order_acquire);
+        if (state == PICTURE_UNREAD) {
+            const ImagePlace& place = held->places[index];
+            if (readAt(m_file, place.filePosition, held->base + place.memoryOffset, place.bytes)) {
+                state = PICTURE_READ;
+                m_pictureBytes.fetch_add(place.bytes, std::memory_order_relaxed);
+            } else {
+                platDebugPrint("bitmap archive : image %d of the set at %u cannot be read\n", index, set->fileOffset);
+                state = PICTURE_UNREADABLE;
+            }
+            held->states[index].store(state, std::memory_order_release);
+        }
+    }
+    return state == PICTURE_READ ? &set->entries[index] : nullptr;
+}
+
+int64_t CImageArchive::PictureBytes() const { return m_pictureBytes.load(std::memory_order_relaxed); }
+
+int64_t CImageArchive::ReadBytes(const ImageSetMemory& held, int32_t count) {
+    int64_t bytes = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (held.states[i].load(std::memory_order_relaxed) == PICTURE_READ) bytes += held.places[i].bytes;
+    return bytes;
+}
+
+// Under m_lock. Only memories no drawing holds are touched, so no picture
+// of them is being read or drawn meanwhile, and a drawing that takes one of
+// them later (under the lock) finds its pictures unread and reads them again.
+void CImageArchive::GiveBackPictures(int64_t budget) {
+    while (m_pictureBytes.load(std::memory_order_relaxed) > budget) {
+        ImageSetMemory* oldest = nullptr;
+        int32_t oldestIndex = -1;
+        uint32_t oldestAge = 0;
+        const uint32_t now = m_clock.load(std::memory_order_relaxed);
+        for (const ImageSet* set : m_slots) {
+            ImageSetMemory* held = set ? set->memory.get() : nullptr;
+            if (!held || held->holders > 0) continue;
+            for (int32_t i = 0; i < set->count; ++i) {
+                if (held->states[i].load(std::memory_order_relaxed) != PICTURE_READ) continue;
+                // Ages by difference, so the clock may wrap.
+                const uint32_t age = now - held->lastUse[i].load(std::memory_order_relaxed);
+                if (!oldest || age > oldestAge) {
+                    oldest = held;
+                    oldestIndex = i;
+                    oldestAge = age;
+                }
+            }
+        }
+        if (!oldest) return;
+        const ImagePlace& place = oldest->places[oldestIndex];
+        oldest->states[oldestIndex].store(PICTURE_UNREAD, std::memory_order_relaxed);
+        hostMemoryDiscard(oldest->base + place.memoryOffset, static_cast<size_t>(place.bytes));
+        m_pictureBytes.fetch_sub(place.bytes, std::memory_order_relaxed);
+    }
 }
 
 int32_t CImageArchive::UseCount(ImageSetHandle handle) {
@@ -220,6 +351,12 @@ void CImageArchive::ReleaseSet(ImageSetHandle handle) {
     ImageSet* set = m_slots[handle];
     m_slots[handle] = nullptr;
     m_useCounts[handle] = 0;
+    // The memory goes with its last slot, and its pictures out of the count.
+    if (set && set->memory) {
+        bool sharedStill = false;
+        for (const ImageSet* other : m_slots) sharedStill = sharedStill || (other && other->memory == set->memory);
+        if (!sharedStill) m_pictureBytes.fetch_sub(ReadBytes(*set->memory, set->count), std::memory_order_relaxed);
+    }
     m_lock.Leave();
     delete set;
 }

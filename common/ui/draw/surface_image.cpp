@@ -20,8 +20,11 @@ public:
     }
     HeldImageSet(const HeldImageSet&) = delete;
     HeldImageSet& operator=(const HeldImageSet&) = delete;
-    // The picture, or null when the set or the index is not there.
-    const ImageEntry* Image(int32_t index) const {
+    // The picture ready to draw, or null when the set or the index is not
+    // there or the picture cannot be read.
+    const ImageEntry* Image(int32_t index) const { return m_set ? m_archive->Picture(m_set, index) : nullptr; }
+    // Its size and type only, without reading it.
+    const ImageEntry* Header(int32_t index) const {
         return m_set && index >= 0 && index < m_set->count ? &m_set->entries[index] : nullptr;
     }
 
@@ -168,7 +171,7 @@ void CSurface::CloseImageSet(ImageSetHandle handle) {
 
 void CSurface::GetImageSize(ImageSetHandle handle, int32_t index, int32_t* width, int32_t* height) {
     HeldImageSet set(handle);
-    const ImageEntry* image = set.Image(index);
+    const ImageEntry* image = set.Header(index);
     if (width) *width = image ? image->width : 0;
     if (height) *height = image ? image->height : 0;
 }

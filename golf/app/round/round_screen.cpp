@@ -131,8 +131,6 @@ CRoundScreen::~CRoundScreen() {
         std::lock_guard<std::mutex> lock(m_viewLock);
         delete m_image;
         m_image = nullptr;
-        m_block.clear();
-        m_block.shrink_to_fit();
         m_canvas.clear();
         m_canvas.shrink_to_fit();
     }
@@ -305,27 +303,23 @@ const CHole* CRoundScreen::CurrentHole() const {
 }
 
 void CRoundScreen::LoadHoleImage() {
+    const std::vector<uint8_t> block = golfReadCurrentHoleImage();
     std::lock_guard<std::mutex> lock(m_viewLock);
     m_image = new CHoleImage();
-    m_block.assign(GOLF_HOLE_BLOCK_SIZE, 0);
-    uint32_t size = 0;
-    if (!theCourseSession || theCourseSession->ReadHoleImage(m_block.data(), GOLF_HOLE_BLOCK_SIZE, &size) != 1)
-        size = 0;
-    if (size > 0 && m_image->Load(m_block.data(), size) != 1) m_image->Clear();
+    if (!block.empty() && m_image->Load(block.data(), static_cast<uint32_t>(block.size())) != 1) m_image->Clear();
     m_canvas.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0);
     m_image->SetCanvasSize(m_width, m_height);
     m_image->FitToCanvas();
 }
 
 void CRoundScreen::ReloadHoleImage() {
-    // Under the view lock: the render thread may be walking the paths.
+    // The card is read first; the paths change under the view lock, as the
+    // render thread may be walking them.
+    const std::vector<uint8_t> block = golfReadCurrentHoleImage();
     std::lock_guard<std::mutex> lock(m_viewLock);
     if (!m_image) return;
-    uint32_t size = 0;
-    if (!theCourseSession || theCourseSession->ReadHoleImage(m_block.data(), GOLF_HOLE_BLOCK_SIZE, &size) != 1)
-        size = 0;
     m_image->Clear();
-    if (size > 0 && m_image->Load(m_block.data(), size) != 1) m_image->Clear();
+    if (!block.empty() && m_image->Load(block.data(), static_cast<uint32_t>(block.size())) != 1) m_image->Clear();
 }
 
 void CRoundScreen::NewRound() {

@@ -227,7 +227,6 @@ private:
     // application thread's, under m_viewLock.
     mutable std::mutex m_viewLock;
     CHoleImage* m_image = nullptr;
-    std::vector<uint8_t> m_block;
     std::vector<uint16_t> m_canvas;
     int32_t m_width = 0, m_height = 0;
     std::atomic<bool> m_canvasRendered{false};

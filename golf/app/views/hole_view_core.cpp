@@ -125,11 +125,20 @@ void CHoleViewCore::TakeHole() {
 
     CollectGreenPoints(*hole, m_frame, m_green, &m_greenCentre, &m_greenEdge);
 
-    if (m_block.size() != GOLF_HOLE_BLOCK_SIZE) m_block.assign(GOLF_HOLE_BLOCK_SIZE, 0);
-    uint32_t size = 0;
-    if (theCourseSession->ReadHoleImage(m_block.data(), GOLF_HOLE_BLOCK_SIZE, &size) != 1) size = 0;
     // A stream that breaks off keeps what was drawn before the fault.
-    if (size > 0) m_image->Load(m_block.data(), size);
+    const std::vector<uint8_t> block = golfReadCurrentHoleImage();
+    if (!block.empty()) m_image->Load(block.data(), static_cast<uint32_t>(block.size()));
+}
+
+std::vector<uint8_t> golfReadCurrentHoleImage() {
+    std::vector<uint8_t> block(GOLF_HOLE_BLOCK_SIZE, 0);
+    uint32_t size = 0;
+    if (!theCourseSession || theCourseSession->ReadHoleImage(block.data(), GOLF_HOLE_BLOCK_SIZE, &size) != 1 ||
+        size > GOLF_HOLE_BLOCK_SIZE)
+        size = 0;
+    block.resize(size);
+    block.shrink_to_fit();
+    return block;
 }
 
 bool CHoleViewCore::IsViewTap(int32_t x, int32_t y) const {

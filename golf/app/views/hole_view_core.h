@@ -23,6 +23,12 @@
 
 // The raw hole image block is read into a buffer of this size.
 constexpr uint32_t GOLF_HOLE_BLOCK_SIZE = 102400;
+
+// The drawing of theCourseSession's current hole as stored, in a buffer of
+// its own (empty when there is none). The views parse it into their
+// CHoleImage, which keeps the paths, not the bytes, and let it go: two views
+// of one hole open at once would otherwise each hold the block for good.
+std::vector<uint8_t> golfReadCurrentHoleImage();
 // The bottom bar over the lowest pixels of every hole view's window.
 constexpr int32_t GOLF_VIEW_BAR_HEIGHT = 60;
 // An arrow moves the view by this many pixels times the zoom factor.
@@ -198,7 +204,6 @@ private:
     int32_t m_width = 0, m_height = 0;
     std::unique_ptr<CHoleImage> m_image;
     std::vector<uint16_t> m_pixels;
-    std::vector<uint8_t> m_block;
     int m_course = 0, m_hole = 1;
     int m_label = 0, m_par = 0, m_green = 0, m_holeCount = 0;
     bool m_hasFrame = false;

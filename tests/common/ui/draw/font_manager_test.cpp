@@ -1,6 +1,7 @@
 #include "common/ui/draw/font_manager.h"
 
 #include <cstring>
+#include <string>
 
 #include "tests/support/test_support.h"
 
@@ -158,6 +159,38 @@ TEST(FontManagerSize, TurnedFontsTakeTheProgramsSize) {
     }
     uiRotatedFontSize = saved;
     EXPECT_EQ(uiRotatedFontSize, 12);
+}
+
+// Every family, size and turn reads the font file through one descriptor,
+// which goes with the last font, and the file is never mapped more than
+// once: the programs hold some hundred fonts, and a mapping of its own per
+// font made each of them fault in the file again.
+TEST(FontManagerFile, EveryHandleSizeAndAngleReadsTheFontFileOnce) {
+    const std::string file = hostFontFile();
+    ASSERT_FALSE(file.empty());
+    {
+        CFontManager fonts;
+        std::vector<FontHandle> handles;
+        for (const char* key : uiFontFamilyKeys) {
+            for (int32_t size : {10, 12, 14, 16, 20, 24, 32}) {
+                const FontHandle h = fonts.Open(key);
+                ASSERT_GE(h, 0);
+                ASSERT_GE(fonts.SetSize(h, size, size), 0);
+                handles.push_back(h);
+            }
+        }
+        int w = 0, cell = 0;
+        // Glyphs loaded in every face, the turned ones included.
+        for (FontHandle h : handles) ASSERT_TRUE(hostTextExtent(fonts.Entry(h)->font, u"地図 Map", 6, &w, &cell));
+        for (int32_t angle = 0; angle < 360; angle += UI_ROTATED_FONT_STEP) {
+            ASSERT_EQ(fonts.SetAngle(handles[0], angle), 1);
+            ASSERT_TRUE(hostTextExtent(fonts.Entry(handles[0])->font, u"京都駅", 3, &w, &cell));
+        }
+        EXPECT_LE(mappingsOfFile(file), 1);
+        EXPECT_EQ(descriptorsOfFile(file), 1);
+    }
+    EXPECT_EQ(mappingsOfFile(file), 0);
+    EXPECT_EQ(descriptorsOfFile(file), 0);
 }
 
 }  // namespace

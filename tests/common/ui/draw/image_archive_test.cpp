@@ -26,7 +26,7 @@ std::vector<BitmapArcSet> sampleSets() {
 
 using ImageArchive = ArchiveTest;
 
-TEST_F(ImageArchive, LoadsSetsByExactNameIntoTheirOwnMemory) {
+TEST_F(ImageArchive, LoadsSetsByExactNameAndSharesTheirPictures) {
     open(sampleSets());
     EXPECT_EQ(theImageArchive, archive.get());
     const ImageSetHandle menu = archive->LoadSet("MENU");
@@ -35,15 +35,21 @@ TEST_F(ImageArchive, LoadsSetsByExactNameIntoTheirOwnMemory) {
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->handle, 0);
     ASSERT_EQ(set->count, 2);
+    EXPECT_EQ(archive->PictureBytes(), 0) << "pictures are read when first drawn";
+    ASSERT_EQ(archive->Picture(set, 0), &set->entries[0]);
+    ASSERT_EQ(archive->Picture(set, 1), &set->entries[1]);
+    EXPECT_EQ(archive->Picture(set, 2), nullptr);
+    EXPECT_EQ(archive->Picture(set, -1), nullptr);
+    EXPECT_EQ(archive->PictureBytes(), 6 + 16 + 2);
     const ImageEntry& first = set->entries[0];
     const ImageEntry& second = set->entries[1];
     EXPECT_EQ(first.type, UI_IMAGE_RGB565);
     EXPECT_EQ(first.width, 3);
     EXPECT_EQ(first.height, 1);
     EXPECT_EQ(first.mask, nullptr);
-    EXPECT_EQ(first.pixels, set->base.get());
+    EXPECT_EQ(first.pixels, set->base);
     // 6 bytes of 16-bit pixels, rounded up to 8 for the 32-bit pixels after them.
-    EXPECT_EQ(second.pixels - set->base.get(), 8);
+    EXPECT_EQ(second.pixels - set->base, 8);
     EXPECT_EQ(second.mask, second.pixels + 16);
     EXPECT_EQ(set->bytesUsed, 8 + 16 + 2);
     uint16_t p;
@@ -59,6 +65,7 @@ TEST_F(ImageArchive, LoadsSetsByExactNameIntoTheirOwnMemory) {
     ASSERT_EQ(common, 1);
     set = archive->Lock(common);
     ASSERT_EQ(set->count, 4);
+    ASSERT_NE(archive->Picture(set, 0), nullptr);
     EXPECT_EQ(set->entries[0].mask - set->entries[0].pixels, 9 * 2 * 2);
     EXPECT_EQ(set->entries[1].pixels - set->entries[0].mask, 2 * 2);
     // A 3-byte mask, rounded up to even for the 16-bit pixels after it.
@@ -70,18 +77,32 @@ TEST_F(ImageArchive, LoadsSetsByExactNameIntoTheirOwnMemory) {
     EXPECT_EQ(set->entries[3].width, 0);
     archive->Unlock(common);
 
-    // Case counts; a second load of a name gets its own slot and memory.
+    // Case counts. A second load of a name gets its own slot over the same
+    // pictures, which stay while either slot holds them.
     EXPECT_EQ(archive->LoadSet("menu"), -1);
     EXPECT_EQ(archive->LoadSet("MENU "), -1);
     EXPECT_EQ(archive->LoadSet(""), -1);
     EXPECT_EQ(archive->LoadSet(nullptr), -1);
     const ImageSetHandle again = archive->LoadSet("MENU");
     EXPECT_EQ(again, 2);
-    EXPECT_NE(archive->Lock(again)->base.get(), archive->Lock(menu)->base.get());
+    const uint8_t* pixels = archive->Lock(menu)->base;
+    EXPECT_EQ(archive->Lock(again)->base, pixels);
+    EXPECT_EQ(archive->Lock(again)->entries[1].pixels, pixels + 8);
+    archive->Unlock(again);
     archive->Unlock(again);
     archive->Unlock(menu);
+    archive->ReleaseSet(menu);
+    set = archive->Lock(again);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->count, 2);
+    EXPECT_EQ(std::memcmp(set->entries[1].pixels + 12, bgra, 4), 0);
+    archive->Unlock(again);
+    EXPECT_EQ(archive->LoadSet("MENU"), menu);
+    archive->ReleaseSet(again);
+    EXPECT_EQ(archive->Lock(menu)->entries[1].pixels, pixels + 8);
+    archive->Unlock(menu);
     const ImageSetHandle empty = archive->LoadSet("EMPTY");
-    ASSERT_EQ(empty, 3);
+    ASSERT_EQ(empty, again);
     EXPECT_EQ(archive->Lock(empty)->count, 0);
     archive->Unlock(empty);
 
@@ -121,6 +142,108 @@ TEST_F(ImageArchive, SixtyFourSlotsAndReleasesThatDoNothing) {
     EXPECT_EQ(archive->UseCount(5), 1);
     archive->Unlock(5);
     EXPECT_EQ(archive->LoadSet("MENU"), 3);
+}
+
+// Pictures past the budget give their memory back, the one drawn longest
+// ago first, and come back whole when drawn again; a set a drawing holds
+// keeps every picture, so what it was handed stays good.
+TEST_F(ImageArchive, PicturesBeyondTheBudgetAreGivenBackAndReadAgain) {
+    // Four pictures of 400 000 bytes (two with a mask); a fifth, small one.
+    constexpr int32_t kWide = 500, kHigh = 400, kBytes = kWide * kHigh * 2;
+    static_assert(3 * kBytes > UI_ARC_PICTURE_BUDGET && 2 * kBytes < UI_ARC_PICTURE_BUDGET);
+    open({{"BIG",
+           {testImage(UI_IMAGE_RGB565, kWide, kHigh), testImage(UI_IMAGE_RGB565_MASKED, kWide, kHigh),
+            testImage(UI_IMAGE_RGB565, kWide, kHigh), testImage(UI_IMAGE_ARGB4444, kWide, kHigh),
+            testImage(UI_IMAGE_RGB565, 3, 1)}}});
+    const ImageSetHandle big = archive->LoadSet("BIG");
+    ASSERT_GE(big, 0);
+    auto draw = [&](int32_t index) {
+        ImageSet* set = archive->Lock(big);
+        const ImageEntry* picture = archive->Picture(set, index);
+        uint16_t corner = 0;
+        if (picture) std::memcpy(&corner, picture->pixels + (kWide * kHigh - 1) * 2, 2);
+        archive->Unlock(big);
+        return corner;
+    };
+    const uint16_t last = test16(kWide - 1, kHigh - 1);
+    const int64_t mask = uiImageMaskRowBytes(kWide) * kHigh;
+    EXPECT_EQ(draw(0), last);
+    EXPECT_EQ(draw(1), last);
+    EXPECT_EQ(archive->PictureBytes(), 2 * kBytes + mask);
+    EXPECT_EQ(draw(0), last);  // now 1 is the one drawn longest ago
+    EXPECT_EQ(draw(2), last);
+    EXPECT_EQ(archive->PictureBytes(), 2 * kBytes);
+    EXPECT_EQ(draw(1), last) << "read again after giving its memory back";
+    EXPECT_EQ(archive->PictureBytes(), 2 * kBytes + mask);
+
+    // Held across several pictures: nothing of the set goes while it is held.
+    ImageSet* set = archive->Lock(big);
+    std::vector<const ImageEntry*> held;
+    for (int32_t i = 0; i < 5; ++i) held.push_back(archive->Picture(set, i));
+    EXPECT_EQ(archive->PictureBytes(), 4 * kBytes + 2 * mask + 6);
+    for (int32_t i = 0; i < 4; ++i) {
+        uint16_t corner;
+        std::memcpy(&corner, held[i]->pixels + (kWide * kHigh - 1) * 2, 2);
+        EXPECT_EQ(corner, i == 3 ? test4444(kWide - 1, kHigh - 1) : last) << i;
+    }
+    archive->Unlock(big);
+    EXPECT_LE(archive->PictureBytes(), UI_ARC_PICTURE_BUDGET) << "given back once the set is";
+    EXPECT_EQ(draw(3), test4444(kWide - 1, kHigh - 1));
+    archive->ReleaseSet(big);
+    EXPECT_EQ(archive->PictureBytes(), 0) << "the set's memory went with it";
+}
+
+// Two threads drawing from two sets, together far over the budget: each
+// picture a drawing is handed stays whole until it gives its set back.
+TEST_F(ImageArchive, DrawersOnTwoThreadsOverTheBudgetSeeWholePictures) {
+    constexpr int32_t kWide = 400, kHigh = 400;
+    const BitmapArcImage picture = testImage(UI_IMAGE_RGB565, kWide, kHigh);
+    open({{"LEFT", {picture, picture, picture}}, {"RIGHT", {picture, picture, picture}}});
+    const ImageSetHandle sets[2] = {archive->LoadSet("LEFT"), archive->LoadSet("RIGHT")};
+    ASSERT_GE(sets[0], 0);
+    ASSERT_GE(sets[1], 0);
+    std::atomic<int> wrong{0};
+    auto drawer = [&](ImageSetHandle handle) {
+        for (int round = 0; round < 20; ++round) {
+            for (int32_t i = 0; i < 3; ++i) {
+                ImageSet* set = archive->Lock(handle);
+                const ImageEntry* image = archive->Picture(set, i);
+                uint16_t first = 0, last = 0;
+                if (image) {
+                    std::memcpy(&first, image->pixels, 2);
+                    std::this_thread::yield();
+                    std::memcpy(&last, image->pixels + (kWide * kHigh - 1) * 2, 2);
+                }
+                if (first != test16(0, 0) || last != test16(kWide - 1, kHigh - 1)) ++wrong;
+                archive->Unlock(handle);
+            }
+        }
+    };
+    std::thread left(drawer, sets[0]), right(drawer, sets[1]);
+    left.join();
+    right.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LE(archive->PictureBytes(), UI_ARC_PICTURE_BUDGET);
+}
+
+// A picture the file no longer holds is not drawn, and the rest of the set
+// still is.
+TEST_F(ImageArchive, APictureThatCannotBeReadIsLeftOut) {
+    const std::vector<uint8_t> bytes = toolBuildBitmapArchive(sampleSets());
+    openBytes(bytes);
+    const ImageSetHandle common = archive->LoadSet("COMMON");
+    ASSERT_GE(common, 0);
+    // Cut within COMMON's last picture with pixels (index 2) after the load.
+    const uint32_t offset = u32(bytes, UI_ARC_ENTRIES_AT + UI_ARC_ENTRY_SIZE + UI_ARC_SET_OFFSET_AT);
+    const size_t lastPixels = offset + 4 + 12 + 9 * 2 * 2 + 2 * 2 + 12 + 8 * 3 * 2 + 3 + 12;
+    ASSERT_TRUE(toolSaveFile(root.hostPath(kArchiveFile),
+                             std::vector<uint8_t>(bytes.begin(), bytes.begin() + lastPixels + 4)));
+    ImageSet* set = archive->Lock(common);
+    EXPECT_NE(archive->Picture(set, 0), nullptr);
+    EXPECT_EQ(archive->Picture(set, 2), nullptr);
+    EXPECT_EQ(archive->Picture(set, 2), nullptr) << "and is not tried again";
+    EXPECT_NE(archive->Picture(set, 1), nullptr);
+    archive->Unlock(common);
 }
 
 TEST_F(ImageArchive, ReleaseWaitsUntilTheDrawerGivesTheSetBack) {
