@@ -523,6 +523,14 @@ struct PicturePainter::Impl {
         if (cov.InkWidth() == 0) return;
         // Both renders put the baseline at the same place in their pictures.
         int py = inset + (availH - ref.InkHeight()) / 2 - ref.inkTop;
+        if (utf8 == ".") {
+            // A decimal point: a round dot on the digits' baseline (the bold
+            // face's square point reads as a box at this size).
+            const double r = std::max(1.5, ref.InkWidth() * 0.13), cx = c.W() / 2.0, cy = py + ref.inkBottom - r;
+            if (halo) c.Circle(cx, cy, r + 1, *halo);
+            c.Circle(cx, cy, r, colour);
+            return;
+        }
         if (py + cov.inkTop < 0) py = -cov.inkTop;
         if (py + cov.inkBottom > c.H()) py = c.H() - cov.inkBottom;
         // The run's digits share the picture's height: the glyph is as big
