@@ -2,8 +2,11 @@
 // catalogue that carries words: at least 4.5 : 1 between the words and what
 // lies behind them on the display (the WCAG ratio; a picture whose ground
 // the screen does not fix has to read on white and on black), no glyph under
-// 10 pixels, and every word inside its picture.
+// 10 pixels, and every word inside its picture; and the pictures whose
+// sizes place things on a screen leave room for what the screen puts there.
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,74 @@ TEST(Readability, EveryPictureWithWordsReadsWellAtTheDisplaysSize) {
     std::string list;
     for (const std::string& f : faults) list += "  " + f + "\n";
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << list;
+}
+
+// The catalogue's picture sizes by "archive set number".
+struct Sizes {
+    std::map<std::string, std::pair<int, int>> sizes;
+    int w(const std::string& key) const { return at(key).first; }
+    int h(const std::string& key) const { return at(key).second; }
+    const std::pair<int, int>& at(const std::string& key) const {
+        static const std::pair<int, int> none{-1, -1};
+        auto it = sizes.find(key);
+        EXPECT_NE(it, sizes.end()) << key << " is not in the catalogue";
+        return it == sizes.end() ? none : it->second;
+    }
+};
+
+TEST(Readability, PicturesLeaveRoomForWhatTheirScreensPlaceByThem) {
+    std::vector<CatalogueEntry> entries;
+    std::string error;
+    ASSERT_TRUE(toolReadCatalogue(kCatalogue, &entries, &error)) << error;
+    Sizes s;
+    for (const CatalogueEntry& e : entries)
+        if (!catalogueIsText(e)) s.sizes[e.archive + " " + e.set + " " + std::to_string(e.number)] = {e.width, e.height};
+    const int W = 240, golfH = 368;
+
+    // The map browse screen's memo and destination buttons, placed from
+    // their widths at the foot of the screen, right of the scale bar.
+    const int w40 = s.w("cycling MAPDECO 40"), w32 = s.w("cycling MAPDECO 32");
+    const int memoX = w40 + ((W - 3 * w40) / 4) * 2, destX = memoX + (W - 3 * w32) / 4 + w32;
+    // The point detail's delete and register buttons, both as wide as
+    // picture 46, in the panel as wide as picture 359.
+    const int w46 = s.w("cycling MAPDECO 46"), w359 = s.w("cycling MENU 359"), x0 = (W - w359) / 2;
+    // The golf boxes: the frame, the box buttons and the gap around them.
+    const int fh = s.h("golf MENU4444 86"), bh = s.h("golf MENU4444 89"), gap = 20;
+    // The satellite screen: the sky plot and the column of numbers.
+    const int w102 = s.w("golf MENU4444 102"), h102 = s.h("golf MENU4444 102"), w103 = s.w("golf MENU4444 103");
+    const int plotRight = w102 / 2 + 9 + std::min(w102, h102 + 4) / 2 - w103 / 2 - 1 + w103 / 2;
+    const int column = (97 - s.w("golf MENU4444 36")) * 2;
+
+    struct Rule {
+        const char* what;
+        bool holds;
+    } rules[] = {
+        {"cycling titles fit the 240 x 40 title bar",
+         s.w("cycling MENU 567") <= W && s.h("cycling COMMMENU 6") <= s.h("cycling MENU 567")},
+        {"a message fits inside the message box (the display less 9 px each side and its frame)",
+         s.w("cycling COMMON 30") <= W - 18 - 2 * s.w("cycling MENU 532")},
+        {"a settings row's label leaves room for its line in the 230-pixel list beside the page column",
+         s.w("cycling MENU 544") <= 190 && s.w("cycling MAINMENU 59") <= 190},
+        {"the map browse memo button clears the scale bar",
+         memoX >= (W - 3 * s.w("cycling COMMON 46")) / 4 + s.w("cycling COMMON 46")},
+        {"the map browse memo and destination buttons do not overlap", memoX + w40 <= destX},
+        {"the map browse destination button stays on the display", destX + w32 <= W},
+        {"the point detail's delete and register buttons do not overlap",
+         x0 + 10 + w46 <= x0 + w359 - w46 - 10},
+        {"the data screen's three record controls fit across the display", 3 * s.w("cycling MAPDECO 20") <= W},
+        {"a golf question's text has two lines' room above its two buttons", fh - 2 * bh - 3 * gap >= 40},
+        {"a golf notice's text has two lines' room below a 30-pixel offset", fh - (3 * fh) / 5 - 1 >= 30 + 40},
+        {"a golf box fits the golf screen", s.w("golf MENU4444 86") <= W && fh <= golfH - 60},
+        {"two numbers of the green display fit its picture",
+         s.h("golf MENU4444 142") + s.h("golf MENU4444 153") <= s.h("golf MENU4444 169")},
+        {"the satellite sky plot ends left of the numbers' column", plotRight < column},
+        {"four rows of golf menu tiles fit above the foot of the golf screen",
+         15 + 4 * s.h("golf MENU565 24") + 3 * 7 <= golfH && 3 * s.w("golf MENU565 24") <= W},
+        {"three golf title buttons fit across the display", 3 * s.w("golf MENU565 48") <= W},
+        {"the touch-lock notice fits above the bottom bar",
+         s.w("golf MENU4444 193") <= W && s.h("golf MENU4444 193") <= golfH - s.h("golf MENU4444 128")},
+    };
+    for (const Rule& r : rules) EXPECT_TRUE(r.holds) << r.what;
 }
 
 TEST(Readability, ContrastRatioFollowsTheWcagFormula) {
