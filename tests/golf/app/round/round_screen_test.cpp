@@ -726,7 +726,7 @@ TEST_F(RoundScreenTest, Goldens) {
     ASSERT_NE(golfFrontScreen(), screen);
     golfFrontScreen()->Invalidate();
     pump();
-    expectGolden("round_overview.png", 0, GOLF_STATUS_HEIGHT, kWidth, h);
+    expectGolden("round_overview.png", 0, 0, kWidth, displayHeight());
 }
 
 }  // namespace
