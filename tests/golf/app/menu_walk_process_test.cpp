@@ -57,8 +57,11 @@ int rowY(int row) { return 32 + 36 + row * 43 + 21; }
 // 25 pixels apart.
 int roundX(int i) { return 5 + (i % 3) * 80 + 35; }
 int roundY(int i) { return 32 + 15 + (i / 3) * 91 - (i / 6) * 10 + 28; }
-// The golf message box's lower answer.
-const std::string kNo = golfTapAt(120, 237);
+// The golf message box's lower answer: the 236 x 200 frame sits 16 above the
+// middle of the 368 pixels below the status bar, its lower button 36 high
+// and 20 above the frame's foot.
+constexpr int kBoxTop = 32 + (368 - 200) / 2 - 16;
+const std::string kNo = golfTapAt(120, kBoxTop + 200 - 20 - 36 / 2);
 // The hole overview closes from its side menu.
 const std::string kOverviewClose = golfTapAt(40, 370) + golfTapAt(40, 166);
 
