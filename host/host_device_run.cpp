@@ -224,5 +224,9 @@ int hostRunDevice(const std::string& startupProgram) {
     }
     hostClearSwitchOffRequest();
     if (lock >= 0) ::close(lock);
+    // After the second request the runner killed them itself: a child a
+    // program had not yet reaped (its sleep, say) can end cleanly after the
+    // program and must not make the forced end look like a clean one.
+    if (requests >= 2) return 128 + SIGKILL;
     return status;
 }
