@@ -4,10 +4,10 @@
 #
 #   bench/memory.sh [bin folder]     (default: build/bench/bin)
 #
-# Each program runs in a fresh copy of a device root holding the demo's data
-# (pictures and texts, the Kyoto map with a replayed ride, the mapped golf
-# course with a replayed walk, a stored ride) and follows the input script
-# bench/walks/<program>.walk, which ends by closing the program the way a
+# Each program runs in a fresh copy of the demo's device root (pictures and
+# texts, the Kyoto map with a replayed ride, the mapped golf course with a
+# replayed round, a stored ride) and follows the screen gallery's walk
+# tools/gallery/<program>.walk, which ends by closing the program the way a
 # person would (holding the right key). The window opens on a private Xvfb
 # server. The figure is the process's own high-water mark (VmHWM), sampled
 # until it ends; beside it, from the largest sample, the part that is
@@ -22,7 +22,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$top/build/bench/bin}" && pwd)
 target_kb=$((20 * 1024))
 limit_s=240
-walks=$top/bench/walks
+walks=$top/tools/gallery
 frames=$(dirname "$bin")/memory-walk
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tq-memory-XXXXXX")
@@ -42,21 +42,10 @@ if [ ${#programs[@]} -eq 0 ]; then
   exit 2
 fi
 
-# The device root every walk starts from, made by the data tools as the
-# demo makes its own (docs/device-data.md, docs/golf_course.md). The
-# start-up program gets an empty root: it shows its notice there.
-make_root() {
-  local root=$1
-  mkdir -p "$root/sd card" "$root/System" "$root/captures"
-  "$bin/tq_device_data" --catalogue "$top/tools/data/catalogue.tsv" --root "$root" >/dev/null
-  "$bin/osm2navimap" --place "京都府/京都市/下京区" "$top/tests/data/osm/kyoto-shimogyo.osm.pbf" \
-    "$root/sd card/navimap.zfs" >/dev/null 2>&1
-  TQ_ROOT=$root "$bin/tq_track" --map '\sd card\navimap.zfs' --nmea "$root/captures/ride.nmea" \
-    --note "$(cat "$root/sd card/navimap.zfs.attribution.txt")" >/dev/null
-  "$top/tools/golf_demo_data.sh" "$bin" "$top/tests/data/osm/allenmore-golf.osm.pbf" "$root" >/dev/null
-  "$bin/tq_blg" --root "$root" >/dev/null
-}
-if ! make_root "$work/device" 2>"$work/device.log"; then
+# The device root every walk starts from, the demo's own
+# (tools/device_root.sh). The start-up program gets an empty root: it shows
+# its notice there.
+if ! "$top/tools/device_root.sh" "$bin" "$work/device" >"$work/device.log" 2>&1; then
   echo "the walks' device root cannot be made:" >&2
   cat "$work/device.log" >&2
   exit 2
@@ -105,7 +94,7 @@ walk() {
   local env=(env -u WAYLAND_DISPLAY -u DISPLAY -u TQ_SERIAL_COM2 -u TQ_CLOCK_SPEED -u TQ_SCALE -u TQ_FONT
              TQ_ROOT="$root" TQ_INPUT="$script" TQ_HEADLESS=1
              TQ_SERIAL_COM2_TREVANO_S="capture:$root/captures/ride.nmea"
-             TQ_SERIAL_COM2_BRISQUAL="capture:$root/captures/allenmore-walk.nmea")
+             TQ_SERIAL_COM2_BRISQUAL="capture:$root/captures/allenmore-round.nmea")
   [ "$mode" = window ] && env+=(DISPLAY="$display" TQ_HEADLESS=0)
   (cd "$out" && exec "${env[@]}" "$bin/$name" >/dev/null 2>"$root.stderr") &
   local pid=$! peak=0 best=0 kinds="0 0 0" hwm rss ticks=0 sample

@@ -39,12 +39,13 @@ const RootName kRoots[] = {
     {HOST_HKEY_USERS, "HKEY_USERS", "HKU"},
 };
 
-// The factory registry of a fresh device root.
+// The factory registry of a fresh device root. The description is what the
+// programs' version notices show on one line of the 240-pixel display.
 const char kFactoryRegistry[] =
     "[HKEY_CURRENT_USER\\ControlPanel\\Alarm]\n"
     "\n"
     "[HKEY_LOCAL_MACHINE\\Ident]\n"
-    "\"Desc\"=\"TQ880 host simulation\"\n";
+    "\"Desc\"=\"TQ880 host\"\n";
 
 const char kHeader[] =
     "# The registry of the simulated device; see docs/devices.md.\n"

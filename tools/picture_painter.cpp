@@ -36,11 +36,14 @@ constexpr Colour kBorder{144, 164, 174, 255};
 constexpr Colour kDisabled{176, 186, 194, 255};
 constexpr Colour kDisabledText{236, 239, 241, 255};
 constexpr Colour kGrey{110, 120, 130, 255};
+constexpr Colour kGreyText{88, 98, 108, 255};  // grey words: still 4.5 : 1 on white
 constexpr Colour kAccent{245, 124, 0, 255};
 constexpr Colour kRed{211, 47, 47, 255};
 constexpr Colour kGreen{46, 125, 50, 255};
 constexpr Colour kGreenDark{27, 94, 32, 255};
 constexpr Colour kGreenLight{241, 248, 233, 255};
+constexpr Colour kGreenPale{200, 230, 201, 255};  // the golf title band behind black words
+constexpr Colour kGreenDeep{12, 58, 16, 255};     // the dark tool screens' bottom bar
 constexpr Colour kYellow{251, 192, 45, 255};
 constexpr Colour kBoxFill{66, 66, 66, 255};  // the message box's inside
 constexpr Colour kBoxEdge{207, 216, 220, 255};
@@ -50,6 +53,42 @@ constexpr double kPi = 3.14159265358979323846;
 Colour withAlpha(Colour c, uint8_t a) { return Colour{c.r, c.g, c.b, a}; }
 
 agg::rgba8 agg8(Colour c) { return agg::rgba8(c.r, c.g, c.b, c.a); }
+
+double channelLuminance(uint8_t v) {
+    const double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(Colour c) {
+    return 0.2126 * channelLuminance(c.r) + 0.7152 * channelLuminance(c.g) + 0.0722 * channelLuminance(c.b);
+}
+
+// What the display shows for one picture pixel over the ground: a mask of
+// one bit draws the colour whole from alpha 128 on, a 16-bit picture
+// without mask draws it whatever its alpha, and the other kinds blend.
+Colour shownOver(const uint8_t* px, int type, Colour ground) {
+    const Colour own{px[0], px[1], px[2], 255};
+    if (type == 0) return own;
+    if (type == 3) return px[3] >= 128 ? own : ground;
+    auto mix = [&](uint8_t f, uint8_t g) { return static_cast<uint8_t>((f * px[3] + g * (255 - px[3])) / 255); };
+    return Colour{mix(px[0], ground.r), mix(px[1], ground.g), mix(px[2], ground.b), 255};
+}
+
+// The screens' own fills that pictures are drawn over ("@white" and so on).
+bool groundColour(const std::string& name, Colour* out) {
+    static const std::map<std::string, Colour> grounds{
+        {"white", {255, 255, 255, 255}},  // the screens' white fill
+        {"box", {66, 65, 66, 255}},       // the message box's inside (16904)
+        {"panel", {49, 48, 49, 255}},     // the point detail panel (12678)
+        {"golf-light", {241, 248, 233, 255}},  // the golf screens' light ground
+        {"golf-dark", {27, 94, 32, 255}},      // the golf lists' dark rows
+        {"golf-tabs", {200, 230, 201, 255}},   // the golf settings' tab band
+    };
+    auto it = grounds.find(name);
+    if (it == grounds.end()) return false;
+    *out = it->second;
+    return true;
+}
 
 struct IconName {
     const char* name;
@@ -68,7 +107,7 @@ constexpr IconName kIcons[] = {
     {"hourglass_empty", 0xe88b},
     {"info", 0xe88e},             {"keyboard", 0xe312},          {"keyboard_arrow_down", 0xe313},
     {"keyboard_arrow_up", 0xe316}, {"list", 0xe896},             {"location_city", 0xe7f1},
-    {"lock", 0xe897},             {"map", 0xe55b},               {"menu", 0xe5d2},
+    {"lock", 0xe897},             {"lock_open", 0xe898},         {"satellite_alt", 0xeb3a},             {"map", 0xe55b},               {"menu", 0xe5d2},
     {"my_location", 0xe55c},      {"navigation", 0xe55d},        {"pause", 0xe034},
     {"phone", 0xe0cd},            {"play_arrow", 0xe037},        {"power_settings_new", 0xe8ac},
     {"refresh", 0xe5d5},          {"replay", 0xe042},            {"satellite", 0xe562},
@@ -127,6 +166,7 @@ public:
     }
     int W() const { return m_w; }
     int H() const { return m_h; }
+    const uint8_t* Pixel(int x, int y) const { return &(*m_rgba)[(static_cast<size_t>(y) * m_w + x) * 4]; }
 
     template <typename Path>
     void Fill(Path& path, Colour c) {
@@ -257,6 +297,11 @@ Coverage dilate(const Coverage& c, int radius) {
 
 }  // namespace
 
+double toolContrastRatio(uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8_t g2, uint8_t b2) {
+    const double a = luminance(Colour{r1, g1, b1, 255}), b = luminance(Colour{r2, g2, b2, 255});
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
 uint32_t toolMaterialIcon(const std::string& name) {
     for (const IconName& i : kIcons)
         if (name == i.name) return i.code;
@@ -266,6 +311,12 @@ uint32_t toolMaterialIcon(const std::string& name) {
 struct PicturePainter::Impl {
     PictureFontFiles files;
     std::map<std::pair<int, int>, HostFont*> fonts;  // (face, pixel size)
+    // The picture being painted: where its words are reported, its image
+    // type and the ground the screen puts behind it, when known.
+    PaintReport* report = nullptr;
+    int type = 3;
+    bool hasGround = false;
+    Colour ground{255, 255, 255, 255};
 
     ~Impl() {
         for (auto& f : fonts) hostFontDelete(f.second);
@@ -369,24 +420,63 @@ struct PicturePainter::Impl {
         Face face = TextFace(text, bold);
         int inset = halo ? 1 : 0;
         Coverage cov;
+        PaintedText drawn{utf8, maxSize, false, 0};
         for (int size = maxSize; size >= 6; --size) {
             std::vector<std::u16string> lines = wrap ? Wrap(text, face, size, static_cast<int>(w) - 2 * inset)
                                                      : Wrap(text, face, size, 1 << 20);
             cov = Render(lines, face, size, align);
-            if (cov.InkWidth() <= w - 2 * inset && cov.InkHeight() <= h - 2 * inset) break;
+            drawn.size = size;
+            drawn.fits = cov.InkWidth() <= w - 2 * inset && cov.InkHeight() <= h - 2 * inset;
+            if (drawn.fits) break;
         }
-        Place(c, cov, x, y, w, h, align, colour, halo, inset);
+        Place(c, cov, x, y, w, h, align, colour, halo, inset, &drawn);
     }
 
+    // Blends the words' coverage into the box; with a record of them, adds
+    // them to the report with the contrast they get on the display.
     void Place(Canvas& c, const Coverage& cov, double x, double y, double w, double h, Align align, Colour colour,
-               const Colour* halo, int inset) {
+               const Colour* halo, int inset, const PaintedText* words = nullptr) {
         if (cov.InkWidth() == 0) return;
         int px = static_cast<int>(std::lround(x + (w - cov.InkWidth()) / 2.0)) - cov.inkLeft;
         if (align == Align::Left) px = static_cast<int>(x) + inset - cov.inkLeft;
         if (align == Align::Right) px = static_cast<int>(x + w) - inset - cov.inkRight;
         int py = static_cast<int>(std::lround(y + (h - cov.InkHeight()) / 2.0)) - cov.inkTop;
         if (halo) c.Blend(dilate(cov, 1), px, py, *halo);
+        if (!words || !report) {
+            c.Blend(cov, px, py, colour);
+            return;
+        }
+        PaintedText r = *words;
+        // Words pushed past the picture's edge are cut on the display.
+        if (px + cov.inkLeft < 0 || py + cov.inkTop < 0 || px + cov.inkRight > c.W() || py + cov.inkBottom > c.H())
+            r.fits = false;
+        // The ink's solid middle, before and after the words go on.
+        std::vector<std::pair<int, int>> ink;
+        for (int cy = 0; cy < cov.height; ++cy)
+            for (int cx = 0; cx < cov.width; ++cx)
+                if (cov.a[static_cast<size_t>(cy) * cov.width + cx] >= 192) {
+                    const int X = px + cx, Y = py + cy;
+                    if (X >= 0 && Y >= 0 && X < c.W() && Y < c.H()) ink.emplace_back(X, Y);
+                }
+        std::vector<uint8_t> before;
+        for (auto [X, Y] : ink) before.insert(before.end(), c.Pixel(X, Y), c.Pixel(X, Y) + 4);
         c.Blend(cov, px, py, colour);
+        r.contrast = ink.empty() ? 0 : 21;
+        // Without a known ground, the words have to read on white and on black.
+        std::vector<Colour> grounds{ground};
+        if (!hasGround) grounds = {Colour{255, 255, 255, 255}, Colour{0, 0, 0, 255}};
+        for (Colour g : grounds) {
+            double back = 0, front = 0;
+            for (size_t i = 0; i < ink.size(); ++i) {
+                back += luminance(shownOver(&before[i * 4], type, g));
+                front += luminance(shownOver(c.Pixel(ink[i].first, ink[i].second), type, g));
+            }
+            if (ink.empty()) break;
+            back /= static_cast<double>(ink.size());
+            front /= static_cast<double>(ink.size());
+            r.contrast = std::min(r.contrast, (std::max(back, front) + 0.05) / (std::min(back, front) + 0.05));
+        }
+        report->texts.push_back(r);
     }
 
     // The icon glyph centred in the box at about the box's smaller side.
@@ -417,7 +507,9 @@ struct PicturePainter::Impl {
         std::u16string text = toUtf16(utf8);
         Face face = TextFace(text, true);
         int inset = halo ? 1 : 0;
-        int availH = c.H() - 2 * inset, availW = c.W() - 2 * inset;
+        // The halo may run into the picture's sides: the digits of a run
+        // stand side by side, and narrow pictures keep their digits big.
+        int availH = c.H() - 2 * inset, availW = c.W();
         int size = c.H();
         Coverage ref = Render({u"0"}, face, size, Align::Left);
         if (ref.InkHeight() > 0) size = std::max(6, size * availH / ref.InkHeight());
@@ -430,11 +522,21 @@ struct PicturePainter::Impl {
         if (cov.InkWidth() == 0) return;
         // Both renders put the baseline at the same place in their pictures.
         int py = inset + (availH - ref.InkHeight()) / 2 - ref.inkTop;
+        if (utf8 == ".") {
+            // A decimal point: a round dot on the digits' baseline (the bold
+            // face's square point reads as a box at this size).
+            const double r = std::max(1.5, ref.InkWidth() * 0.13), cx = c.W() / 2.0, cy = py + ref.inkBottom - r;
+            if (halo) c.Circle(cx, cy, r + 1, *halo);
+            c.Circle(cx, cy, r, colour);
+            return;
+        }
         if (py + cov.inkTop < 0) py = -cov.inkTop;
         if (py + cov.inkBottom > c.H()) py = c.H() - cov.inkBottom;
-        int px = (c.W() - cov.InkWidth()) / 2 - cov.inkLeft;
-        if (halo) c.Blend(dilate(cov, 1), px, py, *halo);
-        c.Blend(cov, px, py, colour);
+        // The run's digits share the picture's height: the glyph is as big
+        // as a digit of the run, whatever its own ink.
+        PaintedText drawn{utf8, size, size >= 6, 0};
+        const int left = (c.W() - cov.InkWidth()) / 2;
+        Place(c, cov, left, py + cov.inkTop, cov.InkWidth(), cov.InkHeight(), Align::Centre, colour, halo, 0, &drawn);
     }
 };
 
@@ -457,11 +559,17 @@ bool PicturePainter::Open(const PictureFontFiles& files, std::string* error) {
 namespace {
 
 struct Draw {
-    std::string kind, state, arg;
+    std::string kind, state, arg, ground;
 };
 
-Draw parseDraw(const std::string& s) {
+Draw parseDraw(const std::string& whole) {
     Draw d;
+    std::string s = whole;
+    const size_t at = s.rfind('@');
+    if (at != std::string::npos) {
+        d.ground = s.substr(at + 1);
+        s.resize(at);
+    }
     size_t colon = s.find(':');
     std::string head = s.substr(0, colon);
     if (colon != std::string::npos) d.arg = s.substr(colon + 1);
@@ -482,11 +590,23 @@ std::vector<std::pair<double, double>> arrowShape(double cx, double cy, double r
 
 }  // namespace
 
-bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, std::string* error) {
+bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, std::string* error,
+                           PaintReport* report) {
     Impl& p = *m_impl;
     Canvas c(e.width, e.height, rgba);
     const double W = e.width, H = e.height;
     Draw d = parseDraw(e.draw);
+    p.report = report;
+    p.type = e.type;
+    p.hasGround = false;
+    if (!d.ground.empty()) {
+        if (!groundColour(d.ground, &p.ground)) {
+            if (error) *error = "unknown ground '" + d.ground + "'";
+            return false;
+        }
+        p.hasGround = true;
+        c.Clear(p.ground);
+    }
     const bool pressed = d.state == "pressed", disabled = d.state == "disabled";
     const bool dark = d.arg == "dark" || d.arg == "dark-stacked";
     const bool stacked = d.arg == "dark-stacked";
@@ -495,14 +615,19 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
         return false;
     };
     auto iconOrText = [&](double x, double y, double w, double h, Colour fg, int textSize) -> bool {
-        // A narrow button stacks its icon over the text: side by side the
-        // text would shrink past reading.
-        if (stacked && !e.icon.empty() && !e.text.empty()) {
-            double iconSide = std::min(h * 0.42, 24.0);
-            if (!p.Icon(c, e.icon, x + (w - iconSide) / 2, y + 4, iconSide, iconSide, fg, error)) return false;
-            p.Text(c, e.text, x + 2, y + 6 + iconSide, w - 4, h - iconSide - 8, std::min(textSize, 11), true, fg);
+        // A narrow button stacks its icon over the text, on two lines when
+        // it needs them: side by side the text would shrink past reading.
+        auto stack = [&]() -> bool {
+            const bool twoLines = e.text.find(' ') != std::string::npos && h >= 50;
+            const double iconSide = twoLines ? std::min(h * 0.32, 20.0) : std::min(h * 0.4, 22.0);
+            const double top = y + (twoLines ? 4 : 3);
+            if (!p.Icon(c, e.icon, x + (w - iconSide) / 2, top, iconSide, iconSide, fg, error)) return false;
+            const double textTop = top + iconSide + 1;
+            p.Text(c, e.text, x + 2, textTop, w - 4, y + h - textTop - 2, std::min(textSize, 12), true, fg,
+                   Align::Centre, twoLines);
             return true;
-        }
+        };
+        if (stacked && !e.icon.empty() && !e.text.empty()) return stack();
         // An icon beside the text, or either alone, centred as one group.
         if (!e.icon.empty() && !e.text.empty()) {
             double iconSide = std::min(h * 0.62, 26.0);
@@ -515,10 +640,23 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
                 probe = p.Render({t}, face, size, Align::Left);
                 if (probe.InkWidth() + iconSide + gap <= w - 4) break;
             }
+            // Too small beside the icon: the words on two lines beside it.
+            if (size < 11 && e.text.find(' ') != std::string::npos && h >= 30 && h < 50) {
+                const double side = std::min(h * 0.5, 18.0);
+                const double textW = w - side - 8;
+                const double total2 = side + 3 + textW;
+                const double left2 = x + (w - total2) / 2;
+                if (!p.Icon(c, e.icon, left2, y + (h - side) / 2, side, side, fg, error)) return false;
+                p.Text(c, e.text, left2 + side + 3, y + 2, textW, h - 4, std::min(textSize, 13), true, fg,
+                       Align::Centre, true);
+                return true;
+            }
+            if (size < 11 && h >= 34) return stack();
             double total = iconSide + gap + probe.InkWidth();
             double left = x + (w - total) / 2;
             if (!p.Icon(c, e.icon, left, y + (h - iconSide) / 2, iconSide, iconSide, fg, error)) return false;
-            p.Place(c, probe, left + iconSide + gap, y, probe.InkWidth(), h, Align::Left, fg, nullptr, 0);
+            PaintedText drawn{e.text, size, total <= w - 4, 0};
+            p.Place(c, probe, left + iconSide + gap, y, probe.InkWidth(), h, Align::Left, fg, nullptr, 0, &drawn);
             return true;
         }
         if (!e.icon.empty()) {
@@ -533,20 +671,29 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
         Colour fill = kPrimary, fg = kWhite, edge = kPrimaryDark;
         if (d.kind == "key") fill = kSurface, fg = kInk, edge = kBorder;
         if (dark) fill = withAlpha({20, 24, 28, 255}, 170), fg = kWhite, edge = withAlpha(kWhite, 140);
-        if (pressed) fill = dark ? withAlpha(kGreen, 230) : kPrimaryDark, fg = kWhite, edge = kPrimaryDark;
+        if (pressed) fill = dark ? withAlpha(kGreenDark, 235) : kPrimaryDark, fg = kWhite, edge = kPrimaryDark;
         if (disabled) fill = kDisabled, fg = kDisabledText, edge = kDisabled;
         double r = std::min(H / 4, 8.0);
-        c.RoundRect(0.5, 0.5, W - 0.5, H - 0.5, r, edge);
-        c.RoundRect(1.5, 1.5, W - 1.5, H - 1.5, r - 1, fill);
-        if (pressed && !dark) c.RoundRectOutline(3, 3, W - 3, H - 3, r - 2, 1, withAlpha(kWhite, 90));
+        // The golf title buttons stand in a row on the display's bottom
+        // edge: a margin keeps their rounded corners and their words whole.
+        const double m = e.archive == "golf" && W == 80 && H == 60 ? 3 : 0;
+        c.RoundRect(m + 0.5, m + 0.5, W - m - 0.5, H - m - 0.5, r, edge);
+        c.RoundRect(m + 1.5, m + 1.5, W - m - 1.5, H - m - 1.5, r - 1, fill);
+        if (pressed && !dark) c.RoundRectOutline(m + 3, m + 3, W - m - 3, H - m - 3, r - 2, 1, withAlpha(kWhite, 90));
         int textSize = d.kind == "key" ? static_cast<int>(H * 0.5) : static_cast<int>(std::min(H * 0.42, 16.0));
-        return iconOrText(0, 0, W, H, fg, textSize);
+        return iconOrText(m, m, W - 2 * m, H - 2 * m, fg, textSize);
     }
     if (d.kind == "tile") {
+        // "blank": a place in the grid that does nothing, drawn as no more
+        // than a faint outline so that it does not read as a control.
+        if (d.arg == "blank") {
+            c.RoundRectOutline(3.5, 3.5, W - 3.5, H - 3.5, 8, 1.5, kGreenPale);
+            return true;
+        }
         Colour fill = pressed ? kGreenDark : disabled ? kDisabled : kGreen;
         c.RoundRect(3, 3, W - 3, H - 3, 8, fill);
-        if (!p.Icon(c, e.icon, 0, 8, W, 34, disabled ? kDisabledText : kWhite, error)) return false;
-        p.Text(c, e.text, 5, 46, W - 10, H - 52, 12, true, disabled ? kDisabledText : kWhite);
+        if (!p.Icon(c, e.icon, 0, 7, W, 30, disabled ? kDisabledText : kWhite, error)) return false;
+        p.Text(c, e.text, 5, 39, W - 10, H - 44, 12, true, disabled ? kDisabledText : kWhite, Align::Centre, true);
         return true;
     }
     if (d.kind == "titlebutton") {
@@ -557,8 +704,8 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
         c.Clear(pressed ? kPrimaryLight : kWhite);
         c.Rect(0, H - 1, W, H, kBorder);
         c.RoundRectOutline(6.5, 5.5, W - 6.5, H - 6.5, 6, 1, kBorder);
-        if (!p.Icon(c, e.icon, 12, 10, 20, H - 20, kGrey, error)) return false;
-        p.Text(c, e.text, 38, 6, W - 50, H - 12, 15, false, kGrey, Align::Left);
+        if (!p.Icon(c, e.icon, 12, 10, 20, H - 20, kGreyText, error)) return false;
+        p.Text(c, e.text, 38, 6, W - 50, H - 12, 15, false, pressed ? kPrimaryDark : kGreyText, Align::Left);
         return true;
     }
     if (d.kind == "title") {
@@ -587,8 +734,11 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
     if (d.kind == "message") {
         if (d.arg == "panel") {
             c.RoundRect(0, 0, W, H, 10, withAlpha({20, 24, 28, 255}, 200));
-            if (!p.Icon(c, e.icon, 8, (H - 28) / 2, 28, 28, kWhite, error)) return false;
-            p.Text(c, e.text, 42, 4, W - 50, H - 8, 16, true, kWhite, Align::Centre, true);
+            if (!p.Icon(c, e.icon, 8, (H - 24) / 2, 24, 24, kWhite, error)) return false;
+            // A line for each line of the wording where it can: one size
+            // smaller keeps "Short press R to unlock" whole on its line.
+            p.Text(c, e.text, 36, 4, W - 42, H - 8, e.text.find('\n') != std::string::npos ? 14 : 16, true, kWhite,
+                   Align::Centre, true);
             return true;
         }
         Colour fg = d.arg == "dark" ? kInk : kWhite;
@@ -597,9 +747,9 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
     }
     if (d.kind == "glyph") {
         Colour fg = kInk, halo = kWhite;
-        if (d.arg == "grey") fg = kGrey;
+        if (d.arg == "grey") fg = kGreyText;
         if (d.arg == "light") fg = kWhite, halo = withAlpha({0, 0, 0, 255}, 170);
-        if (d.arg == "accent") fg = kYellow, halo = withAlpha({0, 0, 0, 255}, 170);
+        if (d.arg == "accent") fg = kYellow, halo = withAlpha({0, 0, 0, 255}, 230);
         p.Glyph(c, e.text, fg, &halo);
         return true;
     }
@@ -615,8 +765,8 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
     if (d.kind == "logo") {
         const bool golf = e.archive == "golf";
         Colour top = golf ? kGreen : kPrimary, bottom = golf ? kGreenDark : kPrimaryDark;
-        c.Clear(golf && e.type != 0 ? withAlpha(top, 235) : top);
-        c.Rect(0, H * 0.72, W, H, golf && e.type != 0 ? withAlpha(bottom, 235) : bottom);
+        c.Clear(top);
+        c.Rect(0, H * 0.72, W, H, bottom);
         c.Circle(W / 2, 130, 62, withAlpha(kWhite, 40));
         if (!p.Icon(c, e.icon, W / 2 - 48, 82, 96, 96, kWhite, error)) return false;
         size_t nl = e.text.find('\n');
@@ -633,33 +783,78 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
             p.Text(c, e.text, 10, 210, W - 20, 70, 20, true, kWhite, Align::Centre, true);
             return true;
         }
-        c.Rect(0, 0, W, 36, kGreen);
-        c.Rect(0, 35, W, 36, kGreenDark);
         const double bottom = H == 368 ? H - 60 : H;
-        if (H == 368) c.Rect(0, bottom, W, H, kGreenDark);
+        // The tool screens (pedometer, compass, distance, satellites) write
+        // their words and digits in white: their ground is dark, and so is
+        // their title band.
+        const bool darkGround = d.arg == "dark" || d.arg == "compass" || d.arg.rfind("sky", 0) == 0;
+        if (darkGround) {
+            c.Clear(kGreenDark);
+            c.Rect(0, 0, W, 36, kGreen);
+        } else if (d.arg != "menu") {
+            // The golf lists write their titles in black: the band is pale.
+            c.Rect(0, 0, W, 36, kGreenPale);
+            c.Rect(0, 35, W, 36, kGreen);
+        }
+        if (H == 368 && d.arg != "menu") c.Rect(0, bottom, W, H, darkGround ? kGreenDeep : kGreenDark);
         // The golf lists write their rows in white: their area is dark.
         auto rows = [&](double top, double end, int n) {
             c.Rect(0, top, W, end, kGreenDark);
             double step = (end - top) / n;
             for (int i = 1; i < n; ++i) c.Rect(8, top + i * step, W - 8, top + i * step + 1, kGreen);
         };
-        if (d.arg == "sky") {
-            double cx = W / 2, cy = 36 + (bottom - 36) / 2, r = std::min(W, bottom - 36) / 2 - 14;
-            c.Circle(cx, cy, r, kWhite);
+        if (d.arg == "compass") {
+            // The rose's letters are black: a light disc lies behind them,
+            // round the rose's centre (W / 2, H / 2 - 26) and needle (63).
+            c.Circle(W / 2, H / 2 - 26, 94, kGreenLight);
+            c.Ring(W / 2, H / 2 - 26, 94, 2, kGreen);
+        } else if (d.arg == "dark") {
+            // The text: a title for the band, then what the screen shows.
+            const size_t nl = e.text.find('\n');
+            if (!e.text.empty()) p.Text(c, e.text.substr(0, nl), 8, 2, W - 16, 32, 18, true, kWhite, Align::Left);
+            if (nl != std::string::npos)
+                p.Text(c, e.text.substr(nl + 1), 16, 70, W - 32, 110, 16, true, kWhite, Align::Centre, true);
+        } else if (d.arg.rfind("sky", 0) == 0) {
+            // The plot where the satellite screen puts its marks: centre and
+            // horizon from the size of the plot reference (MENU4444 102, a
+            // square of the side after "sky-") and the marks' width (20).
+            const double side = std::atof(d.arg.c_str() + 4), mark = 20;
+            const double cx = std::floor(side / 2) + 9, cy = std::floor((side + 4) / 2) + 66;
+            const double r = std::floor(std::min(side, side + 4) / 2) - mark / 2 - 1;
+            const Colour faint{165, 214, 167, 255};
+            c.Circle(cx, cy, r + mark / 2 + 2, kWhite);
             c.Ring(cx, cy, r, 1.5, kGreen);
-            c.Ring(cx, cy, r / 2, 1, {165, 214, 167, 255});
-            c.Line(cx - r, cy, cx + r, cy, 1, {165, 214, 167, 255});
-            c.Line(cx, cy - r, cx, cy + r, 1, {165, 214, 167, 255});
+            c.Ring(cx, cy, r / 2, 1, faint);
+            c.Line(cx - r, cy, cx + r, cy, 1, faint);
+            c.Line(cx, cy - r, cx, cy + r, 1, faint);
+            // The four points of the compass inside the rim, clear of the
+            // satellites' column at the right.
             const char* letters[] = {"N", "E", "S", "W"};
-            double lx[] = {cx, cx + r + 7, cx, cx - r - 7}, ly[] = {cy - r - 7, cy, cy + r + 7, cy};
-            for (int i = 0; i < 4; ++i) p.Text(c, letters[i], lx[i] - 7, ly[i] - 7, 14, 14, 11, true, kGreenDark);
+            const double in = r + 1;
+            double lx[] = {cx, cx + in, cx, cx - in}, ly[] = {cy - in, cy, cy + in, cy};
+            for (int i = 0; i < 4; ++i) {
+                c.Circle(lx[i], ly[i], 7, kWhite);
+                p.Text(c, letters[i], lx[i] - 7, ly[i] - 7, 14, 14, 11, true, kGreenDark);
+            }
         } else if (d.arg == "tabs-left" || d.arg == "tabs-right") {
             const bool left = d.arg == "tabs-left";
             c.Rect(0, 36, W, 64, {200, 230, 201, 255});
             c.RoundRect(left ? 2 : W / 2 + 2, 38, left ? W / 2 - 2 : W - 2, 70, 6, kWhite);
             rows(64, bottom, 7);
+        } else if (d.arg == "list-screen" || d.arg == "keypad") {
+            // The list screens lay their dark rows over it and may write
+            // white lines under them (a club's data date), and the keypads
+            // write their value in white digits: dark throughout. A keypad's
+            // title has two black lines (the club, then the hole): its band
+            // holds both.
+            const double band = d.arg == "keypad" ? 62 : 36;
+            c.Rect(0, 0, W, band, kGreenPale);
+            c.Rect(0, band - 1, W, band, kGreen);
+            c.Rect(0, band, W, bottom, kGreenDark);
         } else if (d.arg == "list-button") {
+            // The club's data date is written in white under the rows.
             rows(36, 258, 5);
+            c.Rect(0, 258, W, bottom, kGreenDeep);
         } else if (d.arg == "list" || d.arg.rfind("rows", 0) == 0) {
             int n = d.arg == "list" ? 7 : d.arg[4] - '0';
             rows(0, H, n);
@@ -667,7 +862,7 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
             // The table's cell texts are white: the cells are dark.
             c.Clear(kGreenDark);
             for (int i = 1; i < 9; ++i) c.Rect(0, i * 22, W, i * 22 + 1, kGreen);
-        } else if (!d.arg.empty()) {
+        } else if (!d.arg.empty() && d.arg != "menu" && d.arg != "compass" && d.arg != "keypad") {
             return fail("unknown background '" + d.arg + "'");
         }
         return true;

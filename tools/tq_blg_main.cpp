@@ -1,10 +1,13 @@
 // tq_blg: a short recorded ride as a track log in a device root, where the
 // cycling program's log manager keeps it, so that the log screens and the
-// GPX export have something to show.
+// GPX export have something to show. Unless the root has one already, the
+// program's last info ("\sd card\lastinfo.lxt", the device's data root)
+// names the ride's activity as the current mode, so the program starts as
+// that rider left it.
 //
 //   tq_blg --root <device root> [--log-root "sd card"] [--activity bike]
 //          [--start 2024-05-18T09:30:00] [--minutes 20] [--laps 2]
-//          [--at LON,LAT] [--kmh 18]
+//          [--at LON,LAT] [--kmh 18] [--last-info 0]
 //
 // The start is local time (UTC + 9 h) and names the file; --at is the centre
 // of the loop the ride goes round, in WGS 84 degrees (default: central
@@ -19,6 +22,7 @@
 #include "common/platform/geo.h"
 #include "host/host_clock.h"
 #include "tools/blg_writer.h"
+#include "tools/cyc_records_writer.h"
 
 namespace {
 
@@ -63,7 +67,7 @@ int activityNumber(const std::string& name) {
 
 int main(int argc, char** argv) {
     std::string root, logRoot = "sd card", activity = "bike";
-    double minutes = 20, laps = 2, kmh = 18, lon = 135.7588, lat = 34.9858;
+    double minutes = 20, laps = 2, kmh = 18, lon = 135.7588, lat = 34.9858, lastInfo = 1;
     int64_t start = 0;
     parseStart("2024-05-18T09:30:00", &start);
     for (int i = 1; i < argc; ++i) {
@@ -79,6 +83,7 @@ int main(int argc, char** argv) {
         else if (arg == "--laps") ok = number(value, &laps) && laps >= 1 && laps <= BLG_MAX_LAPS;
         else if (arg == "--kmh") ok = number(value, &kmh) && kmh > 0 && kmh < 100;
         else if (arg == "--at") ok = std::sscanf(value, "%lf,%lf", &lon, &lat) == 2 && std::fabs(lat) < 80;
+        else if (arg == "--last-info") ok = number(value, &lastInfo) && (lastInfo == 0 || lastInfo == 1);
         else return fail("unknown option " + arg);
         if (!ok) return fail("bad value for " + arg + ": " + value);
     }
@@ -118,5 +123,15 @@ int main(int argc, char** argv) {
     const std::string path = root + "/" + logRoot + name;
     if (!toolWriteBlg(path, track, options)) return fail("cannot write " + path);
     std::printf("%s\n", path.c_str());
+    // The cycling program keeps its last info in the device's data root.
+    const std::string infoPath = root + "/sd card/lastinfo.lxt";
+    FILE* existing = std::fopen(infoPath.c_str(), "rb");
+    if (existing) std::fclose(existing);
+    if (lastInfo != 0 && !existing) {
+        ToolLastInfo info;
+        info.mode = static_cast<uint8_t>(options.activity);
+        if (!toolWriteLastInfo(infoPath, info)) return fail("cannot write " + infoPath);
+        std::printf("%s\n", infoPath.c_str());
+    }
     return 0;
 }

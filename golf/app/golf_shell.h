@@ -18,6 +18,9 @@ class CWidget;
 class CGolfStatusFrame;
 class CGolfMenuFrame;
 
+// The program's version, written into "brisqual.inf" with the data set.
+constexpr char GOLF_PROGRAM_VERSION[] = "1.00";
+
 // Window classes: this program's and the cycling program's.
 constexpr const char* GOLF_WINDOW_CLASS = "Pelharen";
 constexpr const char* GOLF_CYCLING_WINDOW_CLASS = "Pelharen_s";

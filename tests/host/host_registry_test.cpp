@@ -32,7 +32,7 @@ TEST_F(Registry, FreshDeviceHasItsFactoryKeys) {
     uint32_t type = 0, size = sizeof desc;
     ASSERT_EQ(hostRegQueryValue(ident, u"Desc", &type, desc, &size), HOST_ERROR_SUCCESS);
     EXPECT_EQ(type, HOST_REG_SZ);
-    EXPECT_EQ(std::u16string(desc), u"TQ880 host simulation");
+    EXPECT_EQ(std::u16string(desc), u"TQ880 host");
     EXPECT_EQ(size, 2 * (std::u16string(desc).size() + 1));
     hostRegCloseKey(ident);
     HostRegKey alarm = open(HOST_HKEY_CURRENT_USER, u"ControlPanel\\Alarm");

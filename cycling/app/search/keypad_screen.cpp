@@ -5,6 +5,7 @@
 #include "common/ui/widgets/char_map.h"
 #include "common/ui/widgets/image_button.h"
 #include "common/ui/widgets/multi_tap_field.h"
+#include "common/ui/widgets/three_slice.h"
 #include "common/ui/widgets/ui_program_hooks.h"
 #include "cycling/app/search/search_lists.h"
 
@@ -94,7 +95,7 @@ CKeypadScreen::CKeypadScreen(CWidget*, CSearchProvider* provider, int32_t areaFl
     if (m_field) {
         m_field->SetFont("VL_GOTHIC_B", 18, 18);
         m_field->imageSet = theMenuImages;
-        m_field->imageMode = UI_BACKGROUND_SLICED;
+        m_field->imageMode = UI_PICTURE_THREE_SLICE;
         m_field->image = kFieldFrame;
         m_field->SetMode(static_cast<uint8_t>(m_mode));
         m_field->SetMaxLength(CYC_KEYPAD_MAX_TEXT);

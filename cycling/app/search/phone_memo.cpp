@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/ui/widgets/image_button.h"
+#include "common/ui/widgets/three_slice.h"
 #include "common/ui/widgets/list_item.h"
 #include "common/ui/widgets/paged_list.h"
 #include "common/ui/widgets/text_box.h"
@@ -54,7 +55,7 @@ CPhoneSearchScreen::CPhoneSearchScreen(CWidget* parent, CSearchProvider* provide
     if (m_box) {
         m_box->SetFont("VL_GOTHIC_B", 20, 20);
         m_box->imageSet = theMenuImages;
-        m_box->imageMode = UI_BACKGROUND_SLICED;
+        m_box->imageMode = UI_PICTURE_THREE_SLICE;
         m_box->image = kBoxFrame;
         m_box->alignment = UI_ALIGN_LEFT;
         m_box->Show();

@@ -229,6 +229,26 @@ void CVersionScreen::Paint(const UiEvent& event) {
     char lines[4][CYC_VERSION_LINE_SIZE];
     cycVersionLines(lines);
     SetColor(CYC_TOOL_TEXT_COLOUR);
-    for (int32_t i = 0; i < 4; ++i)
-        DrawTextA(10, m_titleHeight + 10 + 20 * i, lines[i], static_cast<int32_t>(std::strlen(lines[i])), m_font);
+    // A line wider than the display (a long map name) goes on in the next
+    // row, broken after a hyphen or space where one is, so nothing runs off
+    // the right edge; the rows keep their 20-pixel steps.
+    const int32_t room = m_w - 20;
+    int32_t row = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        const char* rest = lines[i];
+        int32_t left = static_cast<int32_t>(std::strlen(rest));
+        do {
+            int32_t fit = left, width = 0;
+            MeasureTextA(rest, fit, m_font, &width, nullptr);
+            while (fit > 1 && width > room) MeasureTextA(rest, --fit, m_font, &width, nullptr);
+            if (fit < left) {
+                int32_t at = fit;
+                while (at > fit / 2 && rest[at - 1] != '-' && rest[at - 1] != ' ') --at;
+                if (at > fit / 2) fit = at;
+            }
+            DrawTextA(10, m_titleHeight + 10 + 20 * row++, rest, fit, m_font);
+            rest += fit;
+            left -= fit;
+        } while (left > 0);
+    }
 }

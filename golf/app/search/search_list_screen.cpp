@@ -9,7 +9,6 @@
 
 namespace {
 constexpr int32_t kTitleX = 6, kTitleY = 4, kTitleW = 230, kTitleH = 28, kTitleFont = 20;
-constexpr Rgb565 kWhite = 0xFFFF;
 // The strip of the page buttons and its two zones, in the screen's window.
 constexpr int32_t kStripY = 308, kStripW = 160, kZoneW = 80, kZoneH = 60;
 }  // namespace
@@ -24,7 +23,8 @@ CCp932Text::~CCp932Text() { delete[] m_text; }
 CGolfTextBox* golfSearchTitle(CWidget* parent) {
     auto* box = new CGolfTextBox(parent, kTitleX, kTitleY, kTitleW, kTitleH, "");
     box->SetFont(UI_WIDGET_FONT, kTitleFont, kTitleFont);
-    box->textColour = kWhite;
+    // Black, as every golf title: the backgrounds' title band is pale.
+    box->textColour = 0x0000;
     box->Show();
     return box;
 }

@@ -109,7 +109,17 @@ void CGolfToolScreen::SetFix(const GpsFix& fix) {
     m_fix = fix;
 }
 
+bool CGolfToolScreen::ForThisScreen() const {
+    // Pen events go to the window under the pen when they come, so taps
+    // queued while the screen was slow to answer still reach it after it
+    // went under a child of its own, or after a back release that only its
+    // next paint acts on. Taken, they would open a second child or lose
+    // the back release, and the person's next taps would go astray.
+    return IsVisible() && !BackReleased();
+}
+
 void CGolfToolScreen::OnPenDown(const UiEvent& event) {
+    if (!ForThisScreen()) return;
     if (theTouchLock.load()) {
         lockNotice = 1;
         lockNoticeCounter = 0;
@@ -120,7 +130,7 @@ void CGolfToolScreen::OnPenDown(const UiEvent& event) {
 }
 
 void CGolfToolScreen::OnPenUp(const UiEvent& event) {
-    if (theTouchLock.load()) return;
+    if (!ForThisScreen() || theTouchLock.load()) return;
     CGolfScreen::OnPenUp(event);
     OnTitleButton(pressedTitleButton);
 }

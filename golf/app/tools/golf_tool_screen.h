@@ -68,8 +68,11 @@ public:
     ~CGolfToolScreen() override;
 
     // A tap on a locked screen brings up the lock notice and nothing else.
+    // Hidden under a child of its own, or closing after a back release:
+    // nothing.
     void OnPenDown(const UiEvent& event) override;
-    // Locked: nothing. Otherwise the base's pen-up, then OnTitleButton.
+    // Locked, hidden or closing: nothing. Otherwise the base's pen-up, then
+    // OnTitleButton.
     void OnPenUp(const UiEvent& event) override;
     // Locked: the left key, or a long right press, clears the notice.
     void OnKeyDown(const UiEvent& event) override;
@@ -108,6 +111,9 @@ protected:
     CGolfToolThread gpsThread;
 
 private:
+    // False for pen events that reach the screen after it stopped taking
+    // taps: hidden under a child of its own, or closing.
+    bool ForThisScreen() const;
     // One pass of the GPS thread: waits for a fix; true to post.
     static bool GpsPollThread(CGolfToolScreen* screen, CGolfToolThread* thread);
     void Post(uint32_t code);

@@ -79,12 +79,16 @@ void CGolfScreen::DrawTitleButtons() {
         if (button && button->normalImage >= 0) button->Draw();
 }
 
+bool CGolfScreen::BackReleased() const {
+    if (penState != 0 || pressedTitleButton != GOLF_TITLE_RIGHT) return false;
+    const CGolfButton* right = titleButtons[GOLF_TITLE_RIGHT];
+    return right && (right->normalImage == GOLF_PIC_BACK || right->normalImage == GOLF_PIC_BACK_DARK);
+}
+
 void CGolfScreen::Paint(const UiEvent&) {
     if (theSkipBaseTitleButtons == 0) DrawTitleButtons();
     if (penState != 0 || pressedTitleButton < 0 || pressedTitleButton >= GOLF_TITLE_COUNT) return;
-    const CGolfButton* right = titleButtons[GOLF_TITLE_RIGHT];
-    const bool back = right && (right->normalImage == GOLF_PIC_BACK || right->normalImage == GOLF_PIC_BACK_DARK);
-    if (pressedTitleButton == GOLF_TITLE_RIGHT && back) Destroy();
+    if (BackReleased()) Destroy();
     pressedTitleButton = -1;
 }
 

@@ -77,6 +77,9 @@ public:
     void OnPenEnter(const UiEvent& event) override { IgnoreEvent(event); }
     void PlayClick() override {}
 
+    // A release on a right button that shows the back picture, which the
+    // next paint acts on by closing the screen.
+    bool BackReleased() const;
     // Each title button that has a normal picture.
     void DrawTitleButtons();
     // The pressed index from a pen event at (x, y) in the window: the first

@@ -23,6 +23,10 @@
 
 class CyclingWidgetTest : public WidgetTest {
 protected:
+    // The device's own display: the screens' layouts and their goldens are
+    // those a rider sees.
+    int displayHeight() const override { return 400; }
+
     std::vector<BitmapArcSet> archiveSets() const override {
         std::vector<BitmapArcSet> sets = deviceSets();
         for (const BitmapArcSet& set : WidgetTest::archiveSets())

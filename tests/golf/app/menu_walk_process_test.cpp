@@ -1,7 +1,7 @@
 // The golf program as its own process: every item of the main menu, the
 // data menu and the round menu, tapped in turn. A screen of its own opens
 // and its back button brings the menu back as it was; an item left without
-// its screen fails here.
+// its screen fails here. The compass is also walked through its calibration.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -57,8 +57,11 @@ int rowY(int row) { return 32 + 36 + row * 43 + 21; }
 // 25 pixels apart.
 int roundX(int i) { return 5 + (i % 3) * 80 + 35; }
 int roundY(int i) { return 32 + 15 + (i / 3) * 91 - (i / 6) * 10 + 28; }
-// The golf message box's lower answer.
-const std::string kNo = golfTapAt(120, 237);
+// The golf message box's lower answer: the 236 x 200 frame sits 16 above the
+// middle of the 368 pixels below the status bar, its lower button 36 high
+// and 20 above the frame's foot.
+constexpr int kBoxTop = 32 + (368 - 200) / 2 - 16;
+const std::string kNo = golfTapAt(120, kBoxTop + 200 - 20 - 36 / 2);
 // The hole overview closes from its side menu.
 const std::string kOverviewClose = golfTapAt(40, 370) + golfTapAt(40, 166);
 
@@ -114,7 +117,7 @@ const CourseDescSet& mappedCourse() {
     return set;
 }
 
-class GolfMenus : public ::testing::TestWithParam<MenuWalk> {
+class GolfProcessWalk : public ::testing::Test {
 protected:
     std::vector<uint16_t> pixels(const std::string& name) {
         std::vector<uint16_t> px;
@@ -125,6 +128,7 @@ protected:
     std::string powerLog() { return root.exists("hardware/power.log") ? root.readFile("hardware/power.log") : ""; }
     TempDeviceRoot root;
 };
+class GolfMenus : public GolfProcessWalk, public ::testing::WithParamInterface<MenuWalk> {};
 
 // Below the status bar, whose clock and counters run on their own.
 bool sameScreen(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
@@ -211,6 +215,34 @@ TEST_P(GolfMenus, EveryItemDoesItsDutyAndComesBack) {
                 break;
         }
     }
+}
+
+// The compass calibrated as a person does it, the calibrate button tapped
+// twice in haste: one calibration, whose OK button gives the compass back
+// as it was, and the compass's back button the menu.
+TEST_F(GolfProcessWalk, CompassCalibratedAndLeft) {
+    writeGolfProgramFolder(root);
+    const std::string calibrate = "tap 120 370\n" + golfTapAt(120, 370);
+    const std::string ok = golfTapAt(120, 270);
+    // The ten seconds of the calibration put the display out: the first tap
+    // after them lands beside the buttons.
+    std::string script = "wait 3000\n" + kWake + "shot " + root.hostPath("menu.png") + "\n" +
+                         golfTapAt(itemX(6), itemY(6)) + "shot " + root.hostPath("compass.png") + "\n" + calibrate +
+                         ok + "wait 11000\n" + golfTapAt(120, 120) + "shot " + root.hostPath("done.png") + "\n" +
+                         ok + "shot " + root.hostPath("back.png") + "\n" + golfTapAt(200, 370) + "shot " +
+                         root.hostPath("left.png") + "\n";
+    for (int i = 0; i < 10; ++i) script += "key R press 1600\nwait 300\n";
+    const ProcessRun r = golfRunScript(root, script);
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << r.said;
+
+    const std::vector<uint16_t> menu = pixels("menu.png"), compass = pixels("compass.png");
+    ASSERT_EQ(menu.size(), 240u * 400u) << r.said;
+    EXPECT_FALSE(sameScreen(compass, menu));
+    EXPECT_TRUE(drawsItsOwn(compass));
+    const std::vector<uint16_t> done = pixels("done.png");
+    EXPECT_FALSE(sameScreen(done, compass)) << "the calibration's result";
+    EXPECT_TRUE(sameScreen(pixels("back.png"), compass)) << "OK does not give the compass back as it was";
+    EXPECT_TRUE(sameScreen(pixels("left.png"), menu)) << "the compass's back button does not return to the menu";
 }
 
 INSTANTIATE_TEST_SUITE_P(Golf, GolfMenus, ::testing::ValuesIn(menuWalks()),

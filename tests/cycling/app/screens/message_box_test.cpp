@@ -70,7 +70,7 @@ TEST_F(Boxes, LayoutOfButtonsAndBoxHeight) {
     CMessageBox* two = open(CYC_BOX_TWO_BUTTONS, 0, &answer);
     // 48 high picture + 2 x (8 + 2), and the 36-high button row + 8.
     EXPECT_EQ(two->BoxHeight(), 48 + 20 + 44);
-    const int32_t buttonY = (kHeight - 112) / 2 + 112 - 36 - 12;
+    const int32_t buttonY = (displayHeight() - 112) / 2 + 112 - 36 - 12;
     ASSERT_NE(two->LeftButton(), nullptr);
     ASSERT_NE(two->RightButton(), nullptr);
     EXPECT_EQ(two->LeftButton()->GetX(), 22);
@@ -204,7 +204,7 @@ protected:
     // Pixels of the battery picture's place far from the box's interior
     // colour (a picture not drawn still shows a tenth through the interior).
     int batteryInk() {
-        const int x = (kWidth - CYC_POPUP_WIDTH) / 2 + 13 + 32 + 10, y = (kHeight - CYC_POPUP_HEIGHT) / 2 + 13;
+        const int x = (kWidth - CYC_POPUP_WIDTH) / 2 + 13 + 32 + 10, y = (displayHeight() - CYC_POPUP_HEIGHT) / 2 + 13;
         const Rgb565 interior = pixel(x - 3, y + 2);
         int ink = 0;
         for (int j = y; j < y + 20; ++j)
@@ -262,21 +262,21 @@ TEST_F(Popup, UnderAnotherBoxItHidesItsCloseButtonAndDrawsNothing) {
     EXPECT_TRUE(popup->CloseButton()->IsVisible());
     nav.stateWord = 2;
     // Something else draws where the popup lies; the popup leaves it.
-    for (int y = 0; y < kHeight; ++y)
+    for (int y = 0; y < displayHeight(); ++y)
         for (int x = 0; x < kWidth; ++x) *canvas->PixelAddress(x, y) = 0x07E0;
     uiPostEvent(UiEvent{UI_MSG_TICK, popup->GetHandle(), 0, 0, 0, 0, 0});
     pump();
     popup->Invalidate();
     pump();
     EXPECT_FALSE(popup->CloseButton()->IsVisible());
-    EXPECT_EQ(pixel(kWidth / 2, kHeight / 2), 0x07E0);
-    EXPECT_EQ(pixel(kWidth - 30, (kHeight - 120) / 2 + 5), 0x07E0);
+    EXPECT_EQ(pixel(kWidth / 2, displayHeight() / 2), 0x07E0);
+    EXPECT_EQ(pixel(kWidth - 30, (displayHeight() - 120) / 2 + 5), 0x07E0);
     // Back on top: the button and the box come back.
     nav.stateWord = 1;
     uiPostEvent(UiEvent{UI_MSG_TICK, popup->GetHandle(), 0, 0, 0, 0, 0});
     pump();
     EXPECT_TRUE(popup->CloseButton()->IsVisible());
-    EXPECT_NE(pixel(kWidth / 2, kHeight / 2), 0x07E0);
+    EXPECT_NE(pixel(kWidth / 2, displayHeight() / 2), 0x07E0);
     // The close button closes it.
     centreTap(popup->CloseButton());
     EXPECT_EQ(uiGetScreenCount(), 0);

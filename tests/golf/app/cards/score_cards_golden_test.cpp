@@ -19,7 +19,7 @@ protected:
         theGolfScoreWriter = savedWriter;
         GolfCardsDeviceTest::TearDown();
     }
-    void expectScreen(const std::string& name) { expectGolden(name, 0, GOLF_STATUS_HEIGHT, kWidth, 400 - GOLF_STATUS_HEIGHT); }
+    void expectScreen(const std::string& name) { expectGolden(name, 0, 0, kWidth, 400); }
 
     GolfScoreWriter savedWriter = theGolfScoreWriter;
 };

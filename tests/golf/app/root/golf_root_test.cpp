@@ -205,7 +205,7 @@ TEST_F(GolfRootTest, TouchLockOverlayBigLockAndUnlock) {
     ASSERT_NE(overlay, nullptr);
     tap(120, 200);
     EXPECT_EQ(overlay->bigIcon, 1);
-    expectGolden("golf_key_lock_big.png", 0, 0, kWidth, kHeight);
+    expectGolden("golf_key_lock_big.png", 0, 0, kWidth, displayHeight());
     for (int i = 0; i < 3; ++i) overlay->OnSecond(UiEvent{});
     EXPECT_EQ(overlay->bigIcon, 1);
     overlay->OnSecond(UiEvent{});
@@ -278,7 +278,7 @@ TEST_F(GolfRootTest, MenuItemsOpenOnlyOnTheirOwnReleaseAndQuitEnds) {
     auto* menu = new CGolfMenuScreen(nullptr);
     menu->Show();
     pump();
-    expectGolden("golf_main_menu.png", 0, 0, kWidth, kHeight);
+    expectGolden("golf_main_menu.png", 0, 0, kWidth, displayHeight());
 
     auto centre = [&](int item, int* x, int* y) {
         const CGolfButton* b = menu->items[item];

@@ -699,17 +699,16 @@ TEST_F(RoundScreenTest, Goldens) {
     screen->RenderNow();
     screen->Invalidate();
     pump();
-    const int h = screen->GetHeight();
-    expectGolden("round_aimed.png", 0, GOLF_STATUS_HEIGHT, kWidth, h);
+    expectGolden("round_aimed.png", 0, 0, kWidth, displayHeight());
 
     tapButton(screen->titleButtons[GOLF_TITLE_RIGHT]);
     screen->RenderNow();
     screen->Invalidate();
     pump();
-    expectGolden("round_whole.png", 0, GOLF_STATUS_HEIGHT, kWidth, h);
+    expectGolden("round_whole.png", 0, 0, kWidth, displayHeight());
 
     tapButton(screen->titleButtons[GOLF_TITLE_LEFT]);
-    expectGolden("round_menu.png", 0, GOLF_STATUS_HEIGHT, kWidth, h);
+    expectGolden("round_menu.png", 0, 0, kWidth, displayHeight());
 
     tapButton(screen->titleButtons[GOLF_TITLE_LEFT]);
     press(UI_KEY_R);
@@ -717,7 +716,7 @@ TEST_F(RoundScreenTest, Goldens) {
     tapArea(120, 150);
     screen->Invalidate();
     pump();
-    expectGolden("round_lock.png", 0, GOLF_STATUS_HEIGHT, kWidth, h);
+    expectGolden("round_lock.png", 0, 0, kWidth, displayHeight());
     press(UI_KEY_R);
     EXPECT_EQ(theTouchLock.load(), 0);
 
@@ -727,7 +726,7 @@ TEST_F(RoundScreenTest, Goldens) {
     ASSERT_NE(golfFrontScreen(), screen);
     golfFrontScreen()->Invalidate();
     pump();
-    expectGolden("round_overview.png", 0, GOLF_STATUS_HEIGHT, kWidth, h);
+    expectGolden("round_overview.png", 0, 0, kWidth, displayHeight());
 }
 
 }  // namespace

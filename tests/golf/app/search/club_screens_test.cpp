@@ -182,7 +182,7 @@ TEST_F(ClubScreenTest, ClubInfoShowsTheDataDateAndTheCourses) {
     EXPECT_STREQ(info->dateLine, "Data date : 24/07/01");
     EXPECT_EQ(titleOf(info), "桜カントリー倶楽部");
     EXPECT_EQ(rows(info), (std::vector<std::string>{"Out", "In"}));
-    expectGolden("golf_search_club_info.png", 0, GOLF_STATUS_HEIGHT, kWidth, kDisplayH - GOLF_STATUS_HEIGHT);
+    expectGolden("golf_search_club_info.png", 0, 0, kWidth, kDisplayH);
     info->Destroy();
     pump();
     // A club without a file: no name, no courses, the line ends after its label.
@@ -232,7 +232,7 @@ TEST_F(ClubScreenTest, ARoundThatMovedOnReturnsToTheHolesOfItsLastCourse) {
     EXPECT_EQ(holes->courseIndex, 1);
     EXPECT_EQ(titleOf(holes), "In");
     EXPECT_EQ(rows(holes).front(), "10H");
-    expectGolden("golf_search_start_hole.png", 0, GOLF_STATUS_HEIGHT, kWidth, kDisplayH - GOLF_STATUS_HEIGHT);
+    expectGolden("golf_search_start_hole.png", 0, 0, kWidth, kDisplayH);
 }
 
 // The page buttons move the list only the ways it can go.

@@ -66,8 +66,9 @@ TEST(CourseSearchProcess, FromTheMainMenuThroughTheAreaSearchToTheFirstHole) {
     std::vector<uint16_t> golden;
     int gw = 0, gh = 0;
     ASSERT_TRUE(hostReadPngRgb565("data/golden/golf_search_start_hole.png", &golden, &gw, &gh));
-    ASSERT_EQ(gw * (gh + 32), w * h);
-    EXPECT_TRUE(std::equal(golden.begin(), golden.end(), pixels.begin() + 32 * w)) << "start-hole list differs";
+    // Below the status strip, which the screen test does not run.
+    ASSERT_EQ(gw * gh, w * h);
+    EXPECT_TRUE(std::equal(golden.begin() + 32 * w, golden.end(), pixels.begin() + 32 * w)) << "start-hole list differs";
     // The round screen is in front: the picture has changed.
     std::vector<uint16_t> roundPixels;
     ASSERT_TRUE(hostReadPngRgb565(round, &roundPixels, &w, &h)) << r.said;

@@ -65,7 +65,7 @@ TEST_F(GpsSearchTest, AFixInsideNoClubAreaSaysSoAndLeavesTheOtherSearches) {
     ASSERT_EQ(golfFrontScreen(), gps);
     EXPECT_EQ(gps->searched, 1);
     EXPECT_EQ(utf8(gps->message->GetText(), gps->message->GetLength()), "No golf club found here.");
-    expectGolden("golf_search_no_club.png", 0, GOLF_STATUS_HEIGHT, kWidth, kDisplayH - GOLF_STATUS_HEIGHT);
+    expectGolden("golf_search_no_club.png", 0, 0, kWidth, kDisplayH);
     // The search runs once: a later paint does not search again.
     publishFix(kBoth, kBoth);
     gps->Invalidate();

@@ -103,7 +103,7 @@ TEST_F(GolfKeypadTest, ScoreFormPicture) {
     CGolfKeypadScreen* pad = openScore(0, u"Tacoma Links", 7);
     type("46");
     pump();
-    expectGolden("golf_keypad_score.png", 0, GOLF_STATUS_HEIGHT, kWidth, kDisplayH - GOLF_STATUS_HEIGHT);
+    expectGolden("golf_keypad_score.png", 0, 0, kWidth, kDisplayH);
     pad->Destroy();
     pump();
 }

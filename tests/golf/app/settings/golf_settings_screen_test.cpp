@@ -422,14 +422,14 @@ TEST_F(GolfSettingsScreenTest, PagesOfTheSecondTab) {
 
 TEST_F(GolfSettingsScreenTest, Pictures) {
     auto* screen = openSettings();
-    expectGolden("golf_settings_tab0.png", 0, GOLF_STATUS_HEIGHT, kWidth, kDisplayH - GOLF_STATUS_HEIGHT);
+    expectGolden("golf_settings_tab0.png", 0, 0, kWidth, kDisplayH);
     tap(tabX(1), kTabY);
     pump();
-    expectGolden("golf_settings_tab1.png", 0, GOLF_STATUS_HEIGHT, kWidth, kDisplayH - GOLF_STATUS_HEIGHT);
+    expectGolden("golf_settings_tab1.png", 0, 0, kWidth, kDisplayH);
     tap(kWidth / 2, settingsRowY(GOLF_DEVICE_TIMEOUT));
     ASSERT_NE(front<CGolfChoiceScreen>(), nullptr);
     pump();
-    expectGolden("golf_settings_choice.png", 0, GOLF_STATUS_HEIGHT, kWidth, kDisplayH - GOLF_STATUS_HEIGHT);
+    expectGolden("golf_settings_choice.png", 0, 0, kWidth, kDisplayH);
     screen->Destroy();
     pump();
 }

@@ -76,6 +76,57 @@ TEST_F(GolfToolTest, TouchLockConventionsOnEveryToolScreen) {
     }
 }
 
+// On a busy device taps queue up faster than the screen answers them: the
+// ones the screen was aimed at before its middle button hid it under a box
+// or sub-screen of its own belong to nobody. A second box, or a back
+// release kept for the screen's return, would take the person's next taps.
+TEST_F(GolfToolTest, TapsQueuedBeforeTheScreenHidesUnderItsChildAreDropped) {
+    const ToolCase cases[] = {
+        {"compass calibration", [] { return new CGolfCompassScreen(nullptr); }},
+        {"distance without GPS", [] { return new CGolfDistanceScreen(nullptr); }},
+        {"pedometer reset question", [] { return new CGolfPedometerScreen(nullptr); }},
+    };
+    for (const ToolCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        theNoFixCount = 5;
+        CGolfToolScreen* screen = c.make();
+        screen->Show();
+        pump();
+        // The middle button twice and then the back button, all before the
+        // first tap is handled.
+        for (int x : {kMiddleX, kMiddleX, kRightX}) {
+            manager->PostPen(1, 0, 0, x, kTitleY);
+            manager->PostPen(0, 0, 0, x, kTitleY);
+        }
+        pump();
+        ASSERT_EQ(golfGetScreenCount(), 2) << "one child, and the screen still open under it";
+        EXPECT_EQ(screen->IsVisible(), 0);
+
+        golfFrontScreen()->Destroy();
+        pump();
+        ASSERT_EQ(golfGetScreenCount(), 1) << "the screen came back";
+        EXPECT_EQ(golfFrontScreen(), screen);
+        EXPECT_EQ(screen->IsVisible(), 1);
+        EXPECT_EQ(theLiveScreenShown.load(), 1);
+
+        tap(kRightX, kTitleY);
+        pump();
+        EXPECT_EQ(golfGetScreenCount(), 0) << "the back button leaves";
+
+        // The back button and at once the middle one: the screen leaves.
+        screen = c.make();
+        screen->Show();
+        pump();
+        for (int x : {kRightX, kMiddleX}) {
+            manager->PostPen(1, 0, 0, x, kTitleY);
+            manager->PostPen(0, 0, 0, x, kTitleY);
+        }
+        pump();
+        EXPECT_EQ(golfGetScreenCount(), 0);
+        while (golfGetScreenCount() > 0) golfCloseTopScreen(), pump();
+    }
+}
+
 TEST_F(GolfToolTest, LockMarkOnlyWhileTheScreenShowsTheLockItself) {
     auto* screen = open<CGolfSatelliteScreen>();
     clearDisplay(0x0000);

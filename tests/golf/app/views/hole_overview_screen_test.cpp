@@ -238,8 +238,8 @@ TEST_F(HoleOverviewGoldenTest, TwoMeasurePoints) {
     tapView(kLeftX, kTitleY);
     const CGolfButton* b = s->sideButtons[GOLF_SIDE_MEASURE];
     tapView(b->x + b->width / 2, b->y + b->height / 2);
-    tapView(120, 210);
-    tapView(110, 30);
+    tapView(120, 250);
+    tapView(118, 80);
     ASSERT_EQ(s->Measure().count, 2);
     expectViewGolden("golf_hole_overview_measure.png");
     s->Destroy();

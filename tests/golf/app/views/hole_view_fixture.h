@@ -167,9 +167,12 @@ protected:
     static constexpr int kLeftX = 40, kMiddleX = 120, kRightX = 200, kTitleY = viewpic::kWindowH - 30;
 };
 
-// The same over the device's own golf pictures, for golden images.
+// The same over the device's own golf pictures and display, for golden
+// images: the golf screen is 368 pixels high there.
 class HoleViewDeviceTest : public HoleViewTest {
 protected:
+    int displayHeight() const override { return 400; }
+    static constexpr int kTitleY = 400 - GOLF_STATUS_HEIGHT - 30;
     std::vector<BitmapArcSet> golfSets() const override {
         struct Device : GolfDeviceTest {
             static std::vector<BitmapArcSet> sets() { return buildDeviceSets(); }
@@ -179,6 +182,6 @@ protected:
         sets.push_back({"COMMON4444", {solidPicture(32, 32, 0x0000)}});
         return sets;
     }
-    // The golf screen's whole window.
-    void expectViewGolden(const std::string& name) { expectGolden(name, 0, GOLF_STATUS_HEIGHT, 240, 288); }
+    // The whole display, status strip included.
+    void expectViewGolden(const std::string& name) { expectGolden(name, 0, 0, 240, 400); }
 };

@@ -128,6 +128,9 @@ protected:
 // The device's golf MENU565 and MENU4444 pictures, drawn once per run.
 class GolfDeviceTest : public GolfWidgetTest {
 protected:
+    // The device's own display: status strip and a 368-pixel golf screen.
+    int displayHeight() const override { return 400; }
+
     std::vector<BitmapArcSet> golfSets() const override {
         static const std::vector<BitmapArcSet> sets = buildDeviceSets();
         return sets;
