@@ -822,6 +822,7 @@ bool PicturePainter::Paint(const CatalogueEntry& e, std::vector<uint8_t>* rgba, 
             const double cx = std::floor(side / 2) + 9, cy = std::floor((side + 4) / 2) + 66;
             const double r = std::floor(std::min(side, side + 4) / 2) - mark / 2 - 1;
             const Colour faint{165, 214, 167, 255};
+            if (!e.text.empty()) p.Text(c, e.text, 8, 2, W - 16, 32, 18, true, kWhite, Align::Left);
             c.Circle(cx, cy, r + mark / 2 + 2, kWhite);
             c.Ring(cx, cy, r, 1.5, kGreen);
             c.Ring(cx, cy, r / 2, 1, faint);
