@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -288,46 +287,151 @@ int64_t nmeaTimeOfDay(const std::string& field) {
     return ((h * 60 + m) * 60 + sec) * 1000ll + ms;
 }
 
-// Splits a recording into the receiver's fix cycles: a cycle starts at a
-// sentence whose UTC time differs from the cycle's; sentences without a
-// time (satellites, texts) stay with the cycle before them. Empty when no
-// sentence carries a time: such a recording (binary protocols) is paced by
-// the line alone.
-std::vector<CaptureCycle> nmeaCycles(const std::string& stream) {
-    std::vector<CaptureCycle> cycles{{0, -1}};
-    bool timed = false;
-    for (size_t at = 0; at < stream.size();) {
-        const size_t lf = stream.find('\n', at);
-        const size_t end = lf == std::string::npos ? stream.size() : lf + 1;
-        if (stream[at] == '$') {
-            std::string line = stream.substr(at + 1, end - at - 1);
-            line.resize(std::min({line.find('*'), line.find_first_of("\r\n"), line.size()}));
-            std::vector<std::string> fields;
-            std::istringstream in(line);
-            for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
-            // "GPRMC" -> "RMC"; the talker does not matter.
-            const std::string type = fields.empty() || fields[0].size() != 5 ? std::string() : fields[0].substr(2);
-            size_t timeField = 0;
-            if (type == "RMC" || type == "GGA" || type == "GNS" || type == "GST" || type == "GBS" || type == "ZDA" ||
-                type == "GRS")
-                timeField = 1;
-            else if (type == "GLL")
-                timeField = 5;
-            const int64_t utc = timeField && fields.size() > timeField ? nmeaTimeOfDay(fields[timeField]) : -1;
-            if (utc >= 0) {
-                timed = true;
-                CaptureCycle& cycle = cycles.back();
-                if (cycle.utcMs < 0)
-                    cycle.utcMs = utc;
-                else if (utc != cycle.utcMs)
-                    cycles.push_back({at, utc});
+// The receiver's fix cycles of a recording, a sentence at a time: a cycle
+// starts at a sentence whose UTC time differs from the cycle's; sentences
+// without a time (satellites, texts) stay with the cycle before them. Empty
+// when no sentence carries a time: such a recording (binary protocols) is
+// paced by the line alone.
+class CycleSplitter {
+public:
+    // `sentence`: a line that starts with '$', from after the '$'; `at`: where
+    // the line starts in the stream.
+    void Add(uint64_t at, std::string sentence) {
+        sentence.resize(std::min({sentence.find('*'), sentence.find_first_of("\r\n"), sentence.size()}));
+        std::vector<std::string> fields;
+        std::istringstream in(sentence);
+        for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+        // "GPRMC" -> "RMC"; the talker does not matter.
+        const std::string type = fields.empty() || fields[0].size() != 5 ? std::string() : fields[0].substr(2);
+        size_t timeField = 0;
+        if (type == "RMC" || type == "GGA" || type == "GNS" || type == "GST" || type == "GBS" || type == "ZDA" ||
+            type == "GRS")
+            timeField = 1;
+        else if (type == "GLL")
+            timeField = 5;
+        const int64_t utc = timeField && fields.size() > timeField ? nmeaTimeOfDay(fields[timeField]) : -1;
+        if (utc < 0) return;
+        m_timed = true;
+        CaptureCycle& cycle = m_cycles.back();
+        if (cycle.utcMs < 0)
+            cycle.utcMs = utc;
+        else if (utc != cycle.utcMs)
+            m_cycles.push_back({at, utc});
+    }
+
+    std::vector<CaptureCycle> Take() {
+        if (!m_timed) m_cycles.clear();
+        return std::move(m_cycles);
+    }
+
+private:
+    std::vector<CaptureCycle> m_cycles{{0, -1}};
+    bool m_timed = false;
+};
+
+// A recording on disk as the stream a port replays: the file without its
+// comment lines. The bytes are read from the file when the line carries
+// them, so a replay of hours holds only the index of its cycles, as a
+// receiver holds nothing of what it sent.
+class CaptureFile {
+public:
+    ~CaptureFile() {
+        if (m_fd >= 0) close(m_fd);
+    }
+
+    // Reads the file through once for its comment lines and fix cycles;
+    // false when it cannot be read.
+    bool Open(const std::string& path) {
+        m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0) return false;
+        // A sentence longer than this is read by its start: the fields that
+        // carry the time come first.
+        constexpr size_t kSentenceKeep = 4096;
+        enum class Line { kOther, kComment, kSentence };
+        Line line = Line::kOther;
+        bool lineStart = true;
+        uint64_t lineFrom = 0, pieceFrom = 0, removed = 0, offset = 0;
+        std::string sentence;
+        CycleSplitter cycles;
+        auto endLine = [&](uint64_t end) {  // end: just past the line's last byte
+            if (line == Line::kComment) {
+                if (lineFrom > pieceFrom) m_pieces.push_back({pieceFrom - removed, pieceFrom, lineFrom - pieceFrom});
+                removed += end - lineFrom;
+                pieceFrom = end;
+            } else if (line == Line::kSentence) {
+                cycles.Add(lineFrom - removed, std::move(sentence));
+                sentence.clear();
+            }
+            line = Line::kOther;
+        };
+        std::vector<char> chunk(1 << 16);
+        for (;;) {
+            const ssize_t got = read(m_fd, chunk.data(), chunk.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return false;
+            if (got == 0) break;
+            for (ssize_t i = 0; i < got; ++i, ++offset) {
+                const unsigned char c = static_cast<unsigned char>(chunk[static_cast<size_t>(i)]);
+                if (lineStart) {
+                    lineStart = false;
+                    lineFrom = offset;
+                    line = c == '#' ? Line::kComment : c == '$' ? Line::kSentence : Line::kOther;
+                    if (line != Line::kOther) continue;
+                }
+                if (c == '\n') {
+                    endLine(offset + 1);
+                    lineStart = true;
+                    continue;
+                }
+                // A comment is a line of text: binary recordings carry '#'
+                // bytes after line-feed bytes inside their frames.
+                if (line == Line::kComment && ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F)) line = Line::kOther;
+                if (line == Line::kSentence && sentence.size() < kSentenceKeep) sentence.push_back(static_cast<char>(c));
             }
         }
-        at = end;
+        if (!lineStart) endLine(offset);
+        if (offset > pieceFrom) m_pieces.push_back({pieceFrom - removed, pieceFrom, offset - pieceFrom});
+        m_size = offset - removed;
+        m_cycles = cycles.Take();
+        return true;
     }
-    if (!timed) cycles.clear();
-    return cycles;
-}
+
+    uint64_t Size() const { return m_size; }
+    const std::vector<CaptureCycle>& Cycles() const { return m_cycles; }
+
+    // Bytes [at, at + count) of the stream into `out`; how many could be read
+    // (fewer only when the file was cut short since it was opened).
+    uint32_t Read(uint64_t at, uint8_t* out, uint32_t count) const {
+        uint32_t done = 0;
+        auto piece = std::upper_bound(m_pieces.begin(), m_pieces.end(), at,
+                                      [](uint64_t a, const Piece& p) { return a < p.stream; });
+        if (piece == m_pieces.begin()) return 0;
+        --piece;
+        while (done < count && piece != m_pieces.end()) {
+            const uint64_t into = at + done - piece->stream;
+            if (into >= piece->length) {
+                ++piece;
+                continue;
+            }
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(count - done, piece->length - into));
+            const ssize_t got = pread(m_fd, out + done, want, static_cast<off_t>(piece->file + into));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<uint32_t>(got);
+        }
+        return done;
+    }
+
+private:
+    // A run of the file's bytes that the stream keeps.
+    struct Piece {
+        uint64_t stream, file, length;
+    };
+    int m_fd = -1;
+    std::vector<Piece> m_pieces;
+    uint64_t m_size = 0;
+    std::vector<CaptureCycle> m_cycles;
+};
 
 // Device milliseconds from one cycle to the next: their time difference
 // (over midnight too), or one second where the recording was cut: a time
@@ -346,8 +450,8 @@ uint64_t cycleStep(int64_t from, int64_t to) {
 // real port's buffer.
 class CapturePort : public Port {
 public:
-    CapturePort(std::string key, std::string stream)
-        : Port(std::move(key)), m_stream(std::move(stream)), m_cycles(nmeaCycles(m_stream)) {
+    CapturePort(std::string key, std::unique_ptr<CaptureFile> file)
+        : Port(std::move(key)), m_file(std::move(file)), m_cycles(m_file->Cycles()) {
         uint64_t at = 0;
         for (size_t k = 0; k < m_cycles.size(); ++k) {
             if (k) at += cycleStep(m_cycles[k - 1].utcMs, m_cycles[k].utcMs);
@@ -361,10 +465,11 @@ public:
         startLocked();
         const uint64_t arrived = arrivedLocked();
         uint64_t avail = arrived > m_pos ? arrived - m_pos : 0;
-        uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(avail, count));
-        if (n) std::memcpy(buffer, m_stream.data() + m_pos, n);
-        m_pos += n;
-        *done = n;
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(avail, count));
+        const uint32_t got = n ? m_file->Read(m_pos, buffer, n) : 0;
+        // A file cut short since the replay began ends the recording there.
+        m_pos = got < n ? m_file->Size() : m_pos + n;
+        *done = got;
         return true;
     }
 
@@ -376,7 +481,7 @@ public:
                 std::lock_guard<std::mutex> lock(m_mutex);
                 startLocked();
                 if (arrivedLocked() > m_pos) return true;
-                if (m_pos >= m_stream.size()) {
+                if (m_pos >= m_file->Size()) {
                     untilNext = HOST_MAXDWORD;  // the recording is over: a silent line
                 } else {
                     const uint64_t at = dueLocked(m_pos), now = m_elapsed;
@@ -441,7 +546,7 @@ private:
     uint64_t arrivedLocked() {
         if (!m_started) return 0;
         advanceLocked();
-        uint64_t from = m_anchorBytes, since = m_elapsed - m_anchorMs, limit = m_stream.size();
+        uint64_t from = m_anchorBytes, since = m_elapsed - m_anchorMs, limit = m_file->Size();
         if (!m_cycles.empty()) {
             const size_t k = static_cast<size_t>(std::upper_bound(m_startAt.begin(), m_startAt.end(), m_elapsed) -
                                                  m_startAt.begin()) - 1;
@@ -466,8 +571,8 @@ private:
     }
 
     std::mutex m_mutex;
-    std::string m_stream;
-    std::vector<CaptureCycle> m_cycles;
+    std::unique_ptr<CaptureFile> m_file;
+    const std::vector<CaptureCycle>& m_cycles;  // the file's
     std::vector<uint64_t> m_sentAt;   // per cycle: when the receiver sent it
     std::vector<uint64_t> m_startAt;  // per cycle: when it starts to arrive
     uint64_t m_pos = 0;
@@ -502,37 +607,14 @@ std::shared_ptr<Port> find(HostSerial handle) {
     return it->second;
 }
 
-bool isTextLine(const std::string& bytes, size_t from, size_t* end) {
-    size_t i = from;
-    for (; i < bytes.size() && bytes[i] != '\n'; ++i) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x20 && c != '\t' && c != '\r') return false;
-        if (c == 0x7F) return false;
-    }
-    *end = i;
-    return true;
-}
-
 }  // namespace
 
 bool hostSerialLoadCapture(const std::string& hostPath, std::string* stream) {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    const std::string raw = ss.str();
-    stream->clear();
-    stream->reserve(raw.size());
-    size_t i = 0;
-    while (i < raw.size()) {
-        bool lineStart = i == 0 || raw[i - 1] == '\n';
-        size_t end;
-        if (lineStart && raw[i] == '#' && isTextLine(raw, i, &end)) {
-            i = end < raw.size() ? end + 1 : end;
-            continue;
-        }
-        stream->push_back(raw[i++]);
-    }
+    CaptureFile file;
+    if (!file.Open(hostPath)) return false;
+    stream->assign(static_cast<size_t>(file.Size()), '\0');
+    const uint32_t got = file.Read(0, reinterpret_cast<uint8_t*>(stream->data()), static_cast<uint32_t>(stream->size()));
+    stream->resize(got);
     return true;
 }
 
@@ -588,10 +670,10 @@ HostSerial hostSerialOpen(const char16_t* portName) {
     struct stat st;
     if (!capture && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) capture = true;
     if (capture) {
-        std::string stream;
-        if (!hostSerialLoadCapture(path, &stream))
+        auto file = std::make_unique<CaptureFile>();
+        if (!file->Open(path))
             return cannotOpen(setting, target, HOST_ERROR_FILE_NOT_FOUND, "the capture cannot be read");
-        port = std::make_shared<CapturePort>(key, std::move(stream));
+        port = std::make_shared<CapturePort>(key, std::move(file));
     } else {
         int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {

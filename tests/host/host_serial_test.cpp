@@ -79,6 +79,60 @@ TEST_F(SerialTest, CaptureLeavesOutCommentLinesButNotHashBytesOfBinaryFrames) {
     EXPECT_EQ(sirf.find("BSD terms"), std::string::npos);
 }
 
+// A replay reads its recording from the file as the line carries it: what
+// the port delivers of a long recording, its comment lines falling across
+// every place the file is read in pieces, is the recording without them;
+// a recording cut short while it plays ends where it was cut.
+TEST_F(SerialTest, ALongCaptureIsReplayedFromItsFileWithoutItsComments) {
+    std::string file, expected;
+    for (int i = 0; file.size() < 300000; ++i) {
+        // Comments of every length up to 80 bytes land on and near the
+        // 64 KiB steps the file is read in.
+        const std::string comment = "# note " + std::string(static_cast<size_t>(i % 73), 'c') + "\n";
+        const std::string sentence = "$GPGSV,1,1,01," + std::to_string(i) + ",04,187,30*00\r\n";
+        if (i % 3 == 0) file += comment;
+        file += sentence;
+        expected += sentence;
+        if (i % 5 == 0) {
+            const std::string notComment = "#\x01binary\n";  // a frame's '#' after a line feed: not text
+            file += notComment;
+            expected += notComment;
+        }
+    }
+    const std::string path = writeCapture(file);
+    std::string loaded;
+    ASSERT_TRUE(hostSerialLoadCapture(path, &loaded));
+    EXPECT_TRUE(loaded == expected) << "loaded " << loaded.size() << " bytes of " << expected.size();
+
+    hostSetSetting("SERIAL_COM9", ("capture:" + path).c_str());
+    HostSerial port = hostSerialOpen(u"COM9:");
+    ASSERT_NE(port, HOST_INVALID_SERIAL);
+    setBaud(port, 115200);
+    setTimeouts(port, HOST_MAXDWORD, 0, 0);  // return at once
+    std::string replayed;
+    for (int step = 0; step < 400 && replayed.size() < expected.size(); ++step) {
+        replayed += readAll(port, 1u << 22);
+        hostClockAdvance(100);
+    }
+    EXPECT_TRUE(replayed == expected) << "replayed " << replayed.size() << " bytes of " << expected.size();
+    hostSerialClose(port);
+
+    // Cut to its first 1000 bytes after the open: the replay stops there.
+    port = hostSerialOpen(u"COM9:");
+    ASSERT_NE(port, HOST_INVALID_SERIAL);
+    setBaud(port, 115200);
+    setTimeouts(port, HOST_MAXDWORD, 0, 0);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << file.substr(0, 1000);
+    replayed.clear();
+    for (int step = 0; step < 100; ++step) {
+        replayed += readAll(port, 1u << 22);
+        hostClockAdvance(100);
+    }
+    EXPECT_LE(replayed.size(), 1000u);
+    EXPECT_EQ(replayed, expected.substr(0, replayed.size()));
+    hostSerialClose(port);
+}
+
 TEST_F(SerialTest, PortsAreMappedBySettingAndOpenedExclusively) {
     hostSetLastError(0);
     EXPECT_EQ(hostSerialOpen(u"COM9:"), HOST_INVALID_SERIAL);
