@@ -37,14 +37,21 @@ newer() {
 version_of() {  # version_of <header> <constant>
   sed -n "s/.*$2\[\] = \"\([^\"]*\)\".*/\1/p" "$top/$1"
 }
+link_to() {  # link_to <target> <link>, unless it already points there
+  [ "$(readlink "$2" 2>/dev/null)" = "$1" ] || ln -sfn "$1" "$2"
+}
+version_file() {  # version_file <file> <version>, unless it already says it
+  printf 'version %s\r\n' "$2" >"$1.new"
+  if cmp -s "$1.new" "$1"; then rm -f "$1.new"; else mv "$1.new" "$1"; fi
+}
 if [ -x "$bin/trevano_s" ]; then
-  ln -sfn "$bin/trevano_s" "$root/sd card/TREVANO.exe"
-  ln -sfn "$bin/trevano_s" "$root/sd card/trevano_s.exe"
-  printf 'version %s\r\n' "$(version_of cycling/app/cyc_shell.h CYC_PROGRAM_VERSION)" >"$root/sd card/trevano_s.inf"
+  link_to "$bin/trevano_s" "$root/sd card/TREVANO.exe"
+  link_to "$bin/trevano_s" "$root/sd card/trevano_s.exe"
+  version_file "$root/sd card/trevano_s.inf" "$(version_of cycling/app/cyc_shell.h CYC_PROGRAM_VERSION)"
 fi
 if [ -x "$bin/brisqual" ]; then
-  ln -sfn "$bin/brisqual" "$root/System/BRISQUAL.exe"
-  printf 'version %s\r\n' "$(version_of golf/app/golf_shell.h GOLF_PROGRAM_VERSION)" >"$root/System/brisqual.inf"
+  link_to "$bin/brisqual" "$root/System/BRISQUAL.exe"
+  version_file "$root/System/brisqual.inf" "$(version_of golf/app/golf_shell.h GOLF_PROGRAM_VERSION)"
 fi
 
 # Both programs' pictures and texts (docs/device-data.md).
@@ -69,7 +76,11 @@ if newer "$map" "$osm" "$bin/osm2navimap" || [ "$(cat "$map.source" 2>/dev/null)
     [ "$osm" = "$bundled" ] && exit 1
     echo "TQ_MAP_OSM=$osm: the map converter cannot use it (see above); the demo map is built from the bundled extract instead" >&2
     osm=$bundled place=$bundled_place source="$bundled|$bundled_place"
-    "$bin/osm2navimap" --place "$place" "$osm" "$map"
+    # The converter replaces the map only once it has made a whole one, so
+    # a bundled map already there stays as it was.
+    if newer "$map" "$osm" "$bin/osm2navimap" || [ "$(cat "$map.source" 2>/dev/null)" != "$source" ]; then
+      "$bin/osm2navimap" --place "$place" "$osm" "$map"
+    fi
   fi
   echo "$source" >"$map.source"
 fi

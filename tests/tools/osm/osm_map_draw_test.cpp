@@ -49,6 +49,9 @@ const Converted& converted(const std::string& file, const std::string& place) {
     EXPECT_TRUE(osmBuildMap(o, &c->map, &stats, &error)) << error;
     CMapArchiveWriter writer;
     writer.SetName("OSM");
+    // The start position osm2navimap gives the map: tq_track rides from it.
+    writer.SetBounds(c->map.minLon, c->map.minLat, c->map.maxLon, c->map.maxLat);
+    writer.SetStart((c->map.minLon + c->map.maxLon) / 2, (c->map.minLat + c->map.maxLat) / 2);
     MapBuiltRoads roads;
     EXPECT_TRUE(mapWriteMapSections(c->map.map, &writer, &roads, &error)) << error;
     EXPECT_TRUE(writer.Build(&c->archive, &error)) << error;
@@ -229,13 +232,21 @@ TEST_F(OsmMapFrames, TurningTheViewKeepsItsSection) {
 // next to it: a frame over the ride's roads always shows roads.
 TEST_F(OsmMapFrames, EveryFrameOfTheDemoRideShowsRoads) {
     ASSERT_NO_FATAL_FAILURE(Open("kyoto-shimogyo.osm.pbf", "京都府/京都市/下京区"));
-    const OsmMap& m = map->map;
-    const MapPoint start{(m.minLon + m.maxLon) / 2 - 12000000, (m.minLat + m.maxLat) / 2 - 2800000};
+    // The ride tq_track makes for the demo: from the map's start position,
+    // 15 minutes at 18 km/h, seed 1, through the receiver model.
+    const MapArchiveHeader* header = archive.Header();
+    ASSERT_NE(header, nullptr);
+    mapSetOrigin(header->originLon / 100000.0, header->originLat / 100000.0);
+    MapPoint start;
+    mapDegreesToPoint(header->startLon / 100000.0, header->startLat / 100000.0, &start);
     std::vector<TrackLeg> legs;
     std::string error;
     ASSERT_TRUE(trackRouteFromNetwork(&junctions, &links, start, 15 * 60 * 18 / 3.6, 1, &legs, &error)) << error;
     TrackOptions options;
+    options.model = TrackNoiseModel::kReceiver;
     options.kmh = 18;
+    options.seed = 1;
+    options.maxSeconds = 15 * 60;
     options.noiseMetres = 3;
     const std::vector<TrackFix> fixes = trackGenerate(legs, options);
     ASSERT_GT(fixes.size(), 600u);
