@@ -355,14 +355,14 @@ TEST(OsmMap, DamagedExtractsGiveAClearErrorAndNoArchive) {
     removeTree(dir);
 }
 
-bool describeXml(const std::string& xml, OsmMap* m, std::string* error) {
+bool describeXml(const std::string& xml, OsmMap* m, std::string* error, OsmStats* statsOut = nullptr) {
     const std::string dir = makeTempDir("osm");
     std::ofstream(dir + "/ways.osm") << xml;
     OsmConvertOptions o;
     o.input = dir + "/ways.osm";
     o.place = "京都府/京都市";
     OsmStats stats;
-    const bool ok = osmBuildMap(o, m, &stats, error);
+    const bool ok = osmBuildMap(o, m, statsOut ? statsOut : &stats, error);
     removeTree(dir);
     return ok;
 }
@@ -592,16 +592,10 @@ TEST(OsmMap, PointsOfOneNameAndGenreCloseTogetherAreOne) {
                std::to_string(points[i].lon) + "'>" + points[i].tags + "</node>\n";
     xml += "<way id='1'><nd ref='1'/><nd ref='2'/>" + tags({{"highway", "secondary"}, {"name", "四条通"}}) + "</way>\n";
     xml += "</osm>\n";
-    const std::string dir = makeTempDir("osm");
-    std::ofstream(dir + "/stops.osm") << xml;
-    OsmConvertOptions o;
-    o.input = dir + "/stops.osm";
-    o.place = "京都府/京都市";
     OsmMap m;
     OsmStats stats;
     std::string error;
-    ASSERT_TRUE(osmBuildMap(o, &m, &stats, &error)) << error;
-    removeTree(dir);
+    ASSERT_TRUE(describeXml(xml, &m, &error, &stats)) << error;
 
     EXPECT_EQ(stats.mergedPois, 1u);
     ASSERT_EQ(m.search.pois.size(), 4u);
