@@ -16,7 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "host/host_clock.h"
@@ -267,7 +267,7 @@ struct CaptureCycle {
 };
 
 // "hhmmss" or "hhmmss.sss" as milliseconds of the day; -1 for anything else.
-int64_t nmeaTimeOfDay(const std::string& field) {
+int64_t nmeaTimeOfDay(std::string_view field) {
     if (field.size() < 6) return -1;
     for (int i = 0; i < 6; ++i)
         if (!std::isdigit(static_cast<unsigned char>(field[i]))) return -1;
@@ -296,20 +296,28 @@ class CycleSplitter {
 public:
     // `sentence`: a line that starts with '$', from after the '$'; `at`: where
     // the line starts in the stream.
-    void Add(uint64_t at, std::string sentence) {
-        sentence.resize(std::min({sentence.find('*'), sentence.find_first_of("\r\n"), sentence.size()}));
-        std::vector<std::string> fields;
-        std::istringstream in(sentence);
-        for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+    void Add(uint64_t at, std::string_view sentence) {
+        sentence = sentence.substr(0, std::min(sentence.find('*'), sentence.find_first_of("\r\n")));
+        // Field k of the comma-separated sentence; empty when it has fewer.
+        auto field = [&](size_t k) {
+            size_t from = 0;
+            for (; k > 0; --k) {
+                const size_t comma = sentence.find(',', from);
+                if (comma == std::string_view::npos) return std::string_view();
+                from = comma + 1;
+            }
+            return sentence.substr(from, sentence.find(',', from) - from);
+        };
         // "GPRMC" -> "RMC"; the talker does not matter.
-        const std::string type = fields.empty() || fields[0].size() != 5 ? std::string() : fields[0].substr(2);
+        const std::string_view name = field(0);
+        const std::string_view type = name.size() == 5 ? name.substr(2) : std::string_view();
         size_t timeField = 0;
         if (type == "RMC" || type == "GGA" || type == "GNS" || type == "GST" || type == "GBS" || type == "ZDA" ||
             type == "GRS")
             timeField = 1;
         else if (type == "GLL")
             timeField = 5;
-        const int64_t utc = timeField && fields.size() > timeField ? nmeaTimeOfDay(fields[timeField]) : -1;
+        const int64_t utc = timeField ? nmeaTimeOfDay(field(timeField)) : -1;
         if (utc < 0) return;
         m_timed = true;
         CaptureCycle& cycle = m_cycles.back();
@@ -359,7 +367,7 @@ public:
                 removed += end - lineFrom;
                 pieceFrom = end;
             } else if (line == Line::kSentence) {
-                cycles.Add(lineFrom - removed, std::move(sentence));
+                cycles.Add(lineFrom - removed, sentence);
                 sentence.clear();
             }
             line = Line::kOther;
@@ -370,23 +378,36 @@ public:
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) return false;
             if (got == 0) break;
-            for (ssize_t i = 0; i < got; ++i, ++offset) {
-                const unsigned char c = static_cast<unsigned char>(chunk[static_cast<size_t>(i)]);
+            // A line at a time: its first byte says what it may be, the rest
+            // up to its line feed is taken whole.
+            const char* at = chunk.data();
+            const char* const stop = at + got;
+            while (at < stop) {
                 if (lineStart) {
                     lineStart = false;
                     lineFrom = offset;
-                    line = c == '#' ? Line::kComment : c == '$' ? Line::kSentence : Line::kOther;
-                    if (line != Line::kOther) continue;
+                    line = *at == '#' ? Line::kComment : *at == '$' ? Line::kSentence : Line::kOther;
+                    if (line != Line::kOther) ++at, ++offset;
+                    if (at == stop) break;
                 }
-                if (c == '\n') {
-                    endLine(offset + 1);
-                    lineStart = true;
-                    continue;
-                }
+                const char* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(stop - at)));
+                const char* const to = lf ? lf : stop;
                 // A comment is a line of text: binary recordings carry '#'
                 // bytes after line-feed bytes inside their frames.
-                if (line == Line::kComment && ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F)) line = Line::kOther;
-                if (line == Line::kSentence && sentence.size() < kSentenceKeep) sentence.push_back(static_cast<char>(c));
+                if (line == Line::kComment)
+                    for (const char* p = at; p < to && line == Line::kComment; ++p) {
+                        const unsigned char c = static_cast<unsigned char>(*p);
+                        if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) line = Line::kOther;
+                    }
+                if (line == Line::kSentence && sentence.size() < kSentenceKeep)
+                    sentence.append(at, std::min<size_t>(static_cast<size_t>(to - at), kSentenceKeep - sentence.size()));
+                offset += static_cast<uint64_t>(to - at);
+                at = to;
+                if (lf) {
+                    ++at, ++offset;
+                    endLine(offset);
+                    lineStart = true;
+                }
             }
         }
         if (!lineStart) endLine(offset);

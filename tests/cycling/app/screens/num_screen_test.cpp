@@ -430,10 +430,11 @@ TEST_F(NumScreen, LowBatteryWarnsOnceIn20Seconds) {
     EXPECT_EQ(lastInfo.position[CYC_ACTIVITY_BIKE].x, nav.current.x);
     EXPECT_TRUE(root.exists("lastinfo.lxt"));
 
-    // External power closes it at the next watch tick.
+    // External power closes it at the next watch tick. The hold-off runs
+    // from that close, which comes after this moment.
+    const uint32_t closedAt = hostTickCount();
     ASSERT_TRUE(hostSetDeviceState("BVL1.status", "1"));
     runUntil([&] { return top<CMessageBox>() == nullptr; });
-    const uint32_t closedAt = hostTickCount();
     ASSERT_TRUE(hostSetDeviceState("BVL1.status", "0"));
     EXPECT_TRUE(screen->IsVisible());
     EXPECT_GE(screen->BatteryTimer(), 0);

@@ -45,7 +45,9 @@ protected:
         ASSERT_TRUE(files->Make(s));
         theMapBlockCache = &files->cache;
         thePosMemoList = &memos;
-        hostClockSetSpeed(100);
+        // Notices close by themselves after 2 s: 200 ms here, long enough to
+        // be seen on top on a machine slowed by the sanitizers.
+        hostClockSetSpeed(10);
         menu = new CSearchMenuScreen(nullptr);
         menu->Show();
         pump();

@@ -232,10 +232,16 @@ TEST_F(ToolScreenTest, CompassNeverCalibratedFailsAtTheTwentyFirstPollAndRetries
     EXPECT_GE(screen->Timer(), 0);
     EXPECT_FALSE(screen->CancelButton()->IsVisible());
     EXPECT_FALSE(screen->RetryButton()->IsVisible());
+    // Once done the screen closes by itself after its success notice, which
+    // a slow machine may reach before this test looks again.
+    bool gone = false;
+    screen->AddMessageHandler(UI_MSG_DESTROY, &gone, [](void* flag, const UiEvent&, void*) { *static_cast<bool*>(flag) = true; }, nullptr);
     hostSetDeviceState("COM7.calibrated", "1");
-    runUntil([&] { return screen->State() == CYC_COMPASS_STATE_DONE; });
-    screen->Destroy();
-    pump();
+    runUntil([&] { return gone || screen->State() == CYC_COMPASS_STATE_DONE; });
+    if (!gone) {
+        screen->Destroy();
+        pump();
+    }
     hostClockReset();
 }
 
