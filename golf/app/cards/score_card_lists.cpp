@@ -87,12 +87,14 @@ void CGolfCardListScreen::Paint(const UiEvent& event) {
 }
 
 void CGolfCardListScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenDown(event);
     for (CGolfButton* button : {pageUp, pageDown})
         if (PageButtonActs(button) && button->HitTest(1, event.p3, event.p4)) list->OnPenDown(event);
 }
 
 void CGolfCardListScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenUp(event);
     bool paged = false;
     for (CGolfButton* button : {pageUp, pageDown}) {

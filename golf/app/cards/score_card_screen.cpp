@@ -261,6 +261,7 @@ void CScoreCardScreen::Paint(const UiEvent& event) {
 }
 
 void CScoreCardScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenUp(event);
     if (kind != GOLF_CARD_SAVED) return;
     if (pressedTitleButton == GOLF_TITLE_LEFT && shownBlock > 0) {

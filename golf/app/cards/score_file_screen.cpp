@@ -200,6 +200,7 @@ void CScoreFileScreen::SaveRound() {
 }
 
 void CScoreFileScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenDown(event);
     for (CGolfButton* button : {okButton, retryButton})
         if (button->visible && button->HitTest(1, event.p3, event.p4)) golfKeyClickIfEnabled();
@@ -207,6 +208,7 @@ void CScoreFileScreen::OnPenDown(const UiEvent& event) {
 }
 
 void CScoreFileScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenUp(event);
     const bool okVisible = okButton->visible, retryVisible = retryButton->visible;
     okButton->HitTest(0, event.p3, event.p4);

@@ -133,6 +133,7 @@ void CGolfMenuScreen::PlayItemClick(int32_t item) {
 }
 
 void CGolfMenuScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfRootScreen::OnPenDown(event);
     HitItems(1, event.p3, event.p4);
     PlayItemClick(pressedItem);
@@ -140,6 +141,7 @@ void CGolfMenuScreen::OnPenDown(const UiEvent& event) {
 }
 
 void CGolfMenuScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfRootScreen::OnPenUp(event);
     HitItems(0, event.p3, event.p4);
     OnItem(pressedItem);

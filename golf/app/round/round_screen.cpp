@@ -762,6 +762,7 @@ void CRoundScreen::OnKeyUp(const UiEvent& event) {
 }
 
 void CRoundScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     if (theTouchLock.load()) {
         m_lockNotice = true;
         m_lockTicks = 0;
@@ -792,7 +793,7 @@ void CRoundScreen::OnPenDown(const UiEvent& event) {
 }
 
 void CRoundScreen::OnPenUp(const UiEvent& event) {
-    if (theTouchLock.load()) return;
+    if (!TakesTaps() || theTouchLock.load()) return;
     SetRightTitlePictures();
     CGolfScreen::OnPenUp(event);
     if (OnTitleButton()) return;

@@ -171,11 +171,13 @@ void CClubInfoScreen::OnRowSelected(int32_t row) {
 }
 
 void CClubInfoScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CSearchListScreen::OnPenDown(event);
     if (favourite && favourite->HitTest(1, event.p3, event.p4)) golfKeyClickIfEnabled();
 }
 
 void CClubInfoScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CSearchListScreen::OnPenUp(event);
     if (!favourite) return;
     favourite->HitTest(0, event.p3, event.p4);

@@ -191,12 +191,14 @@ void CGpsCourseSearchScreen::Paint(const UiEvent& event) {
 }
 
 void CGpsCourseSearchScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenDown(event);
     if (otherSearches->HitTest(1, event.p3, event.p4)) golfKeyClickIfEnabled();
     Invalidate();
 }
 
 void CGpsCourseSearchScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenUp(event);
     otherSearches->HitTest(0, event.p3, event.p4);
     if (otherSearches->clicked && !resultOpened) {
@@ -257,11 +259,13 @@ void CClubSearchResultScreen::OnChildClosed(void* self, const UiEvent&, void*) {
 }
 
 void CClubSearchResultScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CSearchListScreen::OnPenDown(event);
     if (otherSearches->HitTest(1, event.p3, event.p4)) golfKeyClickIfEnabled();
 }
 
 void CClubSearchResultScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CSearchListScreen::OnPenUp(event);
     otherSearches->HitTest(0, event.p3, event.p4);
     if (otherSearches->clicked) {
@@ -304,6 +308,7 @@ void CCourseSearchMenuScreen::OnMenuRow(int32_t row) {
 }
 
 void CCourseSearchMenuScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CSearchListScreen::OnPenUp(event);
     // Nothing was opened from here: no reason to wait for the paint.
     if (pressedTitleButton == GOLF_TITLE_RIGHT && childrenOpened == 0) Destroy();

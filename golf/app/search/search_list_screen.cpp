@@ -131,6 +131,7 @@ void CSearchListScreen::Paint(const UiEvent& event) {
 }
 
 void CSearchListScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenDown(event);
     if (!list) return;
     const int32_t x = event.p3, y = event.p4;
@@ -140,6 +141,7 @@ void CSearchListScreen::OnPenDown(const UiEvent& event) {
 }
 
 void CSearchListScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenUp(event);
     if (!list) return;
     const int32_t x = event.p3, y = event.p4;

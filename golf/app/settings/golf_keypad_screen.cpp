@@ -119,6 +119,7 @@ void CGolfKeypadScreen::OnKey(int32_t key) {
 }
 
 void CGolfKeypadScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenDown(event);
     pressedKey = -1;
     for (int32_t k = 0; k < GOLF_KEYPAD_DIGIT_KEYS; ++k)
@@ -127,6 +128,7 @@ void CGolfKeypadScreen::OnPenDown(const UiEvent& event) {
 }
 
 void CGolfKeypadScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenUp(event);
     int32_t key = -1;
     switch (pressedTitleButton) {

@@ -262,6 +262,7 @@ void CGolfSettingsScreen::Paint(const UiEvent& event) {
 }
 
 void CGolfSettingsScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenDown(event);
     pressedTab = -1;
     for (int32_t i = 0; i < GOLF_SETTINGS_TABS; ++i)
@@ -274,6 +275,7 @@ void CGolfSettingsScreen::OnPenDown(const UiEvent& event) {
 }
 
 void CGolfSettingsScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenUp(event);
     if (pressedTitleButton == GOLF_TITLE_RIGHT) {
         Invalidate();

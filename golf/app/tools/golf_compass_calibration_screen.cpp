@@ -72,6 +72,7 @@ void CGolfCompassCalibrationScreen::Paint(const UiEvent& event) {
 }
 
 void CGolfCompassCalibrationScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenDown(event);
     bool pressed = false;
     for (CGolfButton* button : {firstButton, secondButton})
@@ -83,6 +84,7 @@ void CGolfCompassCalibrationScreen::OnPenDown(const UiEvent& event) {
 }
 
 void CGolfCompassCalibrationScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenUp(event);
     CGolfButton* released = nullptr;
     for (CGolfButton* button : {firstButton, secondButton}) {

@@ -109,17 +109,8 @@ void CGolfToolScreen::SetFix(const GpsFix& fix) {
     m_fix = fix;
 }
 
-bool CGolfToolScreen::ForThisScreen() const {
-    // Pen events go to the window under the pen when they come, so taps
-    // queued while the screen was slow to answer still reach it after it
-    // went under a child of its own, or after a back release that only its
-    // next paint acts on. Taken, they would open a second child or lose
-    // the back release, and the person's next taps would go astray.
-    return IsVisible() && !BackReleased();
-}
-
 void CGolfToolScreen::OnPenDown(const UiEvent& event) {
-    if (!ForThisScreen()) return;
+    if (!TakesTaps()) return;
     if (theTouchLock.load()) {
         lockNotice = 1;
         lockNoticeCounter = 0;
@@ -130,7 +121,7 @@ void CGolfToolScreen::OnPenDown(const UiEvent& event) {
 }
 
 void CGolfToolScreen::OnPenUp(const UiEvent& event) {
-    if (!ForThisScreen() || theTouchLock.load()) return;
+    if (!TakesTaps() || theTouchLock.load()) return;
     CGolfScreen::OnPenUp(event);
     OnTitleButton(pressedTitleButton);
 }

@@ -111,9 +111,6 @@ protected:
     CGolfToolThread gpsThread;
 
 private:
-    // False for pen events that reach the screen after it stopped taking
-    // taps: hidden under a child of its own, or closing.
-    bool ForThisScreen() const;
     // One pass of the GPS thread: waits for a fix; true to post.
     static bool GpsPollThread(CGolfToolScreen* screen, CGolfToolThread* thread);
     void Post(uint32_t code);

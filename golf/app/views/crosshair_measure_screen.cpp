@@ -49,6 +49,7 @@ void CCrosshairMeasureScreen::Paint(const UiEvent& event) {
 }
 
 void CCrosshairMeasureScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenDown(event);
     if (pressedTitleButton >= 0) return;
     const int32_t x = event.p3, y = event.p4;
@@ -56,6 +57,7 @@ void CCrosshairMeasureScreen::OnPenDown(const UiEvent& event) {
 }
 
 void CCrosshairMeasureScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenUp(event);
     const int32_t x = event.p3, y = event.p4;
     const int32_t released = pressedTitleButton;

@@ -138,6 +138,7 @@ void CHoleLiveMapScreen::Paint(const UiEvent& event) {
 }
 
 void CHoleLiveMapScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenDown(event);
     if (pressedTitleButton >= 0) return;
     const int32_t x = event.p3, y = event.p4;
@@ -145,6 +146,7 @@ void CHoleLiveMapScreen::OnPenDown(const UiEvent& event) {
 }
 
 void CHoleLiveMapScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenUp(event);
     const int32_t x = event.p3, y = event.p4;
     const int32_t released = pressedTitleButton;

@@ -139,6 +139,7 @@ void CHoleOverviewScreen::Paint(const UiEvent& event) {
 }
 
 void CHoleOverviewScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenDown(event);
     const int32_t x = event.p3, y = event.p4;
     m_pressedZoom = m_pressedSide = -1;
@@ -182,6 +183,7 @@ void CHoleOverviewScreen::OnChildClosed(void*, const UiEvent&, void* context) {
 }
 
 void CHoleOverviewScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenUp(event);
     const int32_t x = event.p3, y = event.p4;
     if (m_zoomMode) {

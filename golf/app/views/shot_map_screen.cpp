@@ -150,6 +150,7 @@ void CShotMapScreen::Paint(const UiEvent& event) {
 }
 
 void CShotMapScreen::OnPenDown(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenDown(event);
     const int32_t x = event.p3, y = event.p4;
     m_pressedZoom = -1;
@@ -171,6 +172,7 @@ int32_t CShotMapScreen::ZoomButtonUp(int32_t x, int32_t y) {
 }
 
 void CShotMapScreen::OnPenUp(const UiEvent& event) {
+    if (!TakesTaps()) return;
     CGolfScreen::OnPenUp(event);
     const int32_t x = event.p3, y = event.p4;
     bool handled = false;

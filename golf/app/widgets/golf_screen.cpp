@@ -85,6 +85,15 @@ bool CGolfScreen::BackReleased() const {
     return right && (right->normalImage == GOLF_PIC_BACK || right->normalImage == GOLF_PIC_BACK_DARK);
 }
 
+bool CGolfScreen::TakesTaps() const {
+    // Pen events go to the window under the pen when they come, so taps
+    // queued while the screen was slow to answer still reach it after it
+    // went under a child of its own, or after a back release that only its
+    // next paint acts on. Taken, they would open a second child or lose
+    // the back release, and the person's next taps would go astray.
+    return IsVisible() && !BackReleased();
+}
+
 void CGolfScreen::Paint(const UiEvent&) {
     if (theSkipBaseTitleButtons == 0) DrawTitleButtons();
     if (penState != 0 || pressedTitleButton < 0 || pressedTitleButton >= GOLF_TITLE_COUNT) return;

@@ -80,6 +80,9 @@ public:
     // A release on a right button that shows the back picture, which the
     // next paint acts on by closing the screen.
     bool BackReleased() const;
+    // False for pen events that reach the screen after it stopped taking
+    // taps: hidden under a child of its own, or closing after a back release.
+    bool TakesTaps() const;
     // Each title button that has a normal picture.
     void DrawTitleButtons();
     // The pressed index from a pen event at (x, y) in the window: the first

@@ -298,6 +298,19 @@ TEST_F(GolfRootTest, MenuItemsOpenOnlyOnTheirOwnReleaseAndQuitEnds) {
     pump();
     EXPECT_TRUE(menu->IsVisible());
 
+    // A double tap queued before the first is handled opens one screen: the
+    // second was aimed at the menu, which the first hid.
+    for (int i = 0; i < 2; ++i) {
+        manager->PostPen(1, 0, 0, x3, y3);
+        manager->PostPen(0, 0, 0, x3, y3);
+    }
+    pump();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(golfGetScreenCount(), 2);
+    golfCloseTopScreen();
+    pump();
+    EXPECT_TRUE(menu->IsVisible());
+
     // Item 10 makes no sound and opens nothing; item 9 is off without the program.
     const int clicks = keyClicks;
     int x, y;

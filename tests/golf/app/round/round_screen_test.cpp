@@ -470,6 +470,21 @@ TEST_F(RoundScreenTest, ATapOpensTheLiveMapOnlyAboveTheBottomBar) {
     pump();
     EXPECT_TRUE(screen->IsVisible());
     EXPECT_EQ(theLiveScreenShown.load(), 1);
+
+    // A double tap queued before the first is handled: the second was aimed
+    // at the round screen, which the first hid under its live map, and
+    // opens nothing more.
+    for (int i = 0; i < 2; ++i) {
+        manager->PostPen(1, 0, 0, 100, 120 + GOLF_STATUS_HEIGHT);
+        manager->PostPen(0, 0, 0, 100, 120 + GOLF_STATUS_HEIGHT);
+    }
+    pump();
+    EXPECT_EQ(LiveMapProbe::opened, 2);
+    EXPECT_EQ(golfGetScreenCount(), 3) << "the menu's stand-in, the round and one live map";
+    golfFrontScreen()->Destroy();
+    pump();
+    EXPECT_EQ(golfFrontScreen(), screen);
+    EXPECT_TRUE(screen->IsVisible());
 }
 
 TEST_F(RoundScreenTest, OffTheImageTheWholeHoleWithoutRecordingOrScoreCard) {
