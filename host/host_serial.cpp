@@ -473,11 +473,6 @@ class CapturePort : public Port {
 public:
     CapturePort(std::string key, std::unique_ptr<CaptureFile> file)
         : Port(std::move(key)), m_file(std::move(file)), m_cycles(m_file->Cycles()) {
-        uint64_t at = 0;
-        for (size_t k = 0; k < m_cycles.size(); ++k) {
-            if (k) at += cycleStep(m_cycles[k - 1].utcMs, m_cycles[k].utcMs);
-            m_sentAt.push_back(at);
-        }
         scheduleLocked();
     }
 
@@ -554,13 +549,15 @@ private:
         m_lastTick = now;
     }
 
-    // When each cycle starts at this baud rate: at its time, or when the
-    // line has carried the cycle before it, whichever is later.
+    // When each cycle starts at this baud rate: when the receiver sent it,
+    // or when the line has carried the cycle before it, whichever is later.
     void scheduleLocked() {
-        m_startAt.assign(m_sentAt.begin(), m_sentAt.end());
+        m_startAt.assign(m_cycles.size(), 0);
+        uint64_t sentAt = 0;
         for (size_t k = 1; k < m_cycles.size(); ++k) {
+            sentAt += cycleStep(m_cycles[k - 1].utcMs, m_cycles[k].utcMs);
             const uint64_t bytes = m_cycles[k].offset - m_cycles[k - 1].offset;
-            m_startAt[k] = std::max(m_startAt[k], m_startAt[k - 1] + bytes * 10000 / m_baud);
+            m_startAt[k] = std::max(sentAt, m_startAt[k - 1] + bytes * 10000 / m_baud);
         }
     }
 
@@ -594,7 +591,6 @@ private:
     std::mutex m_mutex;
     std::unique_ptr<CaptureFile> m_file;
     const std::vector<CaptureCycle>& m_cycles;  // the file's
-    std::vector<uint64_t> m_sentAt;   // per cycle: when the receiver sent it
     std::vector<uint64_t> m_startAt;  // per cycle: when it starts to arrive
     uint64_t m_pos = 0;
     uint64_t m_elapsed = 0;
